@@ -1,0 +1,220 @@
+#pragma once
+// The native seam. Portable code (shell, bridge, commands) talks to a
+// windowing system only through these classes; values cross as plain C++
+// types. Backends: platform/gtk (the product on Linux) and
+// platform/headless (deterministic, for tests).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace lomir::platform {
+
+// ---- plain values ---------------------------------------------------------
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const LogicalPosition&) const = default;
+};
+struct PhysicalRect {
+  PhysicalPosition position;
+  PhysicalSize size;
+  bool operator==(const PhysicalRect&) const = default;
+};
+
+struct Monitor {
+  std::optional<std::string> name;
+  PhysicalRect bounds;     // physical pixels
+  PhysicalRect work_area;  // physical pixels
+  double scale_factor = 1.0;
+  bool operator==(const Monitor&) const = default;
+};
+
+enum class Theme { light, dark };
+
+struct RgbaImage {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// One HTTP header; names keep the case they came with.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// ---- web view requests ----------------------------------------------------
+
+struct SchemeResponse {
+  std::uint16_t status = 200;
+  HeaderList headers;  // Content-Type among them
+  std::vector<std::uint8_t> body;
+};
+
+// Answers one scheme request. May be called from any thread, at most once.
+using SchemeResponder = std::function<void(SchemeResponse)>;
+
+struct SchemeRequest {
+  std::string method;
+  std::string uri;
+  HeaderList headers;
+  std::vector<std::uint8_t> body;
+};
+
+using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest,
+                                         SchemeResponder)>;
+// A string posted by the page to the `ipc` message handler, with the URL of
+// the page that posted it.
+using MessageHandler = std::function<void(const std::string& webview_label,
+                                          std::string message, std::string page_url)>;
+
+enum class DragKind { enter, over, drop, leave };
+struct DragEvent {
+  DragKind kind = DragKind::enter;
+  std::vector<std::string> paths;  // enter and drop only
+  LogicalPosition position;        // top-left origin, whole points
+};
+
+struct WebViewDescription {
+  std::string label;
+  std::string url;                           // loaded at creation
+  std::vector<std::string> user_scripts;     // main frame, document start, in order
+  std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
+  MessageHandler ipc_handler;
+  bool drag_drop_enabled = true;
+  std::function<void(DragEvent)> on_drag;               // main thread
+  std::function<void()> on_content_process_terminated;  // main thread
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+  virtual const std::string& label() const = 0;
+  // Runs `script` in the page. Callable from any thread; runs on the main
+  // thread in the order one thread asked. Silently dropped once the view is gone.
+  virtual void evaluate(std::string script) = 0;
+  // Main thread only from here on.
+  virtual std::string current_url() const = 0;
+  virtual void reload() = 0;
+  virtual PhysicalPosition position() const = 0;  // within the window
+  virtual PhysicalSize size() const = 0;
+};
+
+// ---- windows --------------------------------------------------------------
+
+struct WindowDescription {
+  std::string label;
+  std::string title;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<double> x, y;
+  bool center = false;
+  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool decorations = true, visible = true, focus = true, maximized = false, fullscreen = false;
+  bool always_on_top = false;
+  std::optional<Theme> theme;
+  RgbaImage icon;
+};
+
+namespace window_event {
+struct Resized { PhysicalSize size; };
+struct Moved { PhysicalPosition position; };
+struct Focused { bool focused; };
+struct ScaleFactorChanged { double scale_factor; PhysicalSize size; };
+struct ThemeChanged { Theme theme; };
+struct Destroyed {};
+}  // namespace window_event
+using WindowEvent = std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
+                                 window_event::ScaleFactorChanged, window_event::ThemeChanged,
+                                 window_event::Destroyed>;
+
+struct WindowCallbacks {
+  // Returns true to keep the window open.
+  std::function<bool()> on_close_requested;
+  std::function<void(const WindowEvent&)> on_event;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  // Everything below is main thread only.
+  virtual std::string title() const = 0;
+  virtual double scale_factor() const = 0;
+  virtual PhysicalPosition inner_position() const = 0;
+  virtual PhysicalPosition outer_position() const = 0;
+  virtual PhysicalSize inner_size() const = 0;
+  virtual PhysicalSize outer_size() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_decorated() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual bool is_maximizable() const = 0;
+  virtual bool is_minimizable() const = 0;
+  virtual bool is_closable() const = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_enabled() const = 0;
+  virtual bool is_always_on_top() const = 0;
+  virtual Theme theme() const = 0;
+  virtual std::optional<Monitor> current_monitor() const = 0;
+  virtual void set_maximized(bool maximized) = 0;
+  // Asks the window to close as its close button would (the close request
+  // callback still decides).
+  virtual void request_close() = 0;
+  // Releases the native window; Destroyed follows.
+  virtual void close() = 0;
+  // Builds the one web view filling this window.
+  virtual std::shared_ptr<WebView> create_webview(WebViewDescription description) = 0;
+};
+
+// ---- the application ------------------------------------------------------
+
+enum class LoopEventKind { ready, reopen, opened, terminate };
+
+struct LoopCallbacks {
+  std::function<void()> on_ready;                                 // once, at launch
+  std::function<bool(bool has_visible_windows)> on_reopen;        // returns the answer
+  std::function<void(std::vector<std::string> urls)> on_opened;
+  std::function<void()> on_terminate;                            // Quit / system terminate
+  std::function<void(std::string menu_id)> on_menu;              // queued
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Runs the loop on the calling (main) thread until exit; returns the status.
+  virtual int run(LoopCallbacks callbacks) = 0;
+  // Thread-safe; dropped silently after the loop ended.
+  virtual void post(std::function<void()> task) = 0;
+  // Stops the loop (main thread); run() then returns `status`.
+  virtual void exit(int status) = 0;
+  virtual bool is_main_thread() const = 0;
+  virtual bool loop_ended() const = 0;
+
+  virtual Result<std::shared_ptr<Window>> create_window(WindowDescription description,
+                                                        WindowCallbacks callbacks) = 0;
+
+  // Screen facts (main thread).
+  virtual std::vector<Monitor> monitors() const = 0;
+  virtual std::optional<Monitor> primary_monitor() const = 0;
+  virtual PhysicalPosition cursor_position() const = 0;
+};
+
+}  // namespace lomir::platform

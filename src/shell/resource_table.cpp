@@ -1,0 +1,59 @@
+#include "shell/resource_table.hpp"
+
+#include <fmt/format.h>
+
+#include "util/fatal.hpp"
+#include "util/random.hpp"
+
+namespace lomir::shell {
+
+Error invalid_resource_id(std::uint32_t id) {
+  return Error{fmt::format("The resource id {} is invalid.", id)};
+}
+
+std::uint32_t ResourceTable::add(Resource resource) {
+  std::lock_guard lock(mutex_);
+  for (;;) {
+    std::uint8_t b[4];
+    if (!random_bytes(b)) fatal("failed to get random bytes");
+    std::uint32_t id = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
+                       std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    if (entries_.try_emplace(id, std::move(resource)).second) return id;
+  }
+}
+
+Result<std::shared_ptr<void>> ResourceTable::get(std::uint32_t id, ResourceKind kind) const {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(id);
+  if (it == entries_.end() || it->second.kind != kind)
+    return std::unexpected(invalid_resource_id(id));
+  return it->second.object;
+}
+
+Result<void> ResourceTable::close(std::uint32_t id) {
+  Resource removed;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(id);
+    if (it == entries_.end()) return std::unexpected(invalid_resource_id(id));
+    removed = std::move(it->second);
+    entries_.erase(it);
+  }
+  if (removed.on_close) removed.on_close();
+  return {};
+}
+
+void ResourceTable::clear() {
+  std::map<std::uint32_t, Resource> released;
+  {
+    std::lock_guard lock(mutex_);
+    released.swap(entries_);
+  }
+}
+
+std::size_t ResourceTable::size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+}  // namespace lomir::shell

@@ -1,0 +1,43 @@
+#pragma once
+// JSON on Boost.JSON, with the texts pages see when a value is malformed or
+// of the wrong type ("invalid type: string \"x\", expected u32").
+#include <boost/json.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace lomir::json {
+
+using boost::json::array;
+using boost::json::object;
+using boost::json::value;
+
+// Parses one JSON text; failures read "<what went wrong> at line L column C".
+Result<value> parse(std::string_view text);
+
+// Compact JSON text of a value.
+std::string dump(const value& v);
+
+// A JSON string literal for `text` (quotes and escapes included).
+std::string quote(std::string_view text);
+
+// Describes a value for mismatch texts: `string "x"`, `integer `5``, `map` ...
+std::string describe(const value& v);
+
+// "invalid type: <describe(v)>, expected <expected>"
+Error type_mismatch(const value& v, std::string_view expected);
+
+// Typed readers. Each fails with a mismatch text naming what it expected.
+Result<bool> as_bool(const value& v);
+Result<std::uint32_t> as_u32(const value& v);
+Result<std::int32_t> as_i32(const value& v);
+Result<std::uint64_t> as_u64(const value& v);
+Result<std::int64_t> as_i64(const value& v);
+Result<double> as_f64(const value& v);
+Result<std::string> as_string(const value& v);
+Result<std::uint8_t> as_u8(const value& v);
+
+}  // namespace lomir::json

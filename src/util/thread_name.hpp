@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace lomir {
+// Names the calling thread for fatal reports (full name) and for the system
+// (truncated to what the kernel keeps).
+void set_thread_name(std::string_view name);
+std::string current_thread_name();
+}  // namespace lomir
