@@ -1,0 +1,46 @@
+#pragma once
+// The access check made for every invocation: which grants of the access
+// tables apply to a command called from a window / web view and an origin.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/access_tables.hpp"
+
+namespace lomir::bridge {
+
+struct OriginClass {
+  bool local = true;
+  std::string remote_url;  // only when !local
+};
+
+// Whole-label glob (`*`, `?`, `[...]`), case-sensitive.
+bool label_matches(const std::string& pattern, std::string_view label);
+
+// Returns the grants that apply, or std::nullopt when nothing applies.
+std::optional<std::vector<config::Grant>> access_lookup(const config::AccessTables& tables,
+                                                        std::string_view command,
+                                                        std::string_view window_label,
+                                                        std::string_view webview_label,
+                                                        const OriginClass& origin);
+
+// The tables behind one mutex. They never change after construction, so the
+// lock only serialises readers.
+class AccessControl {
+ public:
+  explicit AccessControl(config::AccessTables tables);
+
+  std::optional<std::vector<config::Grant>> lookup(std::string_view command,
+                                                   std::string_view window_label,
+                                                   std::string_view webview_label,
+                                                   const OriginClass& origin) const;
+  bool has_app_manifest() const;
+
+ private:
+  mutable std::mutex mutex_;
+  config::AccessTables tables_;
+};
+
+}  // namespace lomir::bridge

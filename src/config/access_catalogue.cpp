@@ -1,0 +1,196 @@
+#include "config/access_catalogue.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "util/fatal.hpp"
+
+namespace lomir::config {
+namespace {
+
+// One command group as written down: the commands its `default` set allows,
+// in set order, and the commands it knows but no set grants. Every command
+// gets an `allow-` and a `deny-` permission.
+struct GroupSource {
+  std::string_view key;
+  std::vector<std::string_view> granted;
+  std::vector<std::string_view> ungranted;
+};
+
+const std::vector<GroupSource>& group_sources() {
+  static const std::vector<GroupSource> sources{
+      {"core:app",
+       {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
+        "remove_listener", "supports_multiple_windows"},
+       {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers",
+        "remove_data_store", "set_app_theme", "set_dock_visibility"}},
+      {"core:event", {"listen", "unlisten", "emit", "emit_to"}, {}},
+      {"core:image", {"new", "from_bytes", "from_path", "rgba", "size"}, {}},
+      {"core:menu",
+       {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup",
+        "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text",
+        "is_enabled", "set_enabled", "set_accelerator", "set_as_windows_menu_for_nsapp",
+        "set_as_help_menu_for_nsapp", "is_checked", "set_checked", "set_icon"},
+       {}},
+      {"core:path",
+       {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
+        "is_absolute"},
+       {}},
+      {"core:resources", {"close"}, {}},
+      {"core:tray",
+       {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
+        "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
+        "set_show_menu_on_left_click"},
+       {}},
+      {"core:webview",
+       {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"},
+       {"clear_all_browsing_data", "create_webview", "create_webview_window", "print", "reparent",
+        "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
+        "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+        "webview_hide", "webview_show"}},
+      {"core:window",
+       {"get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size",
+        "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused",
+        "is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
+        "is_visible", "is_enabled", "title", "current_monitor", "primary_monitor",
+        "monitor_from_point", "available_monitors", "cursor_position", "theme",
+        "is_always_on_top", "activity_name", "scene_identifier", "internal_toggle_maximize"},
+       {"center", "close", "create", "destroy", "hide", "maximize", "minimize",
+        "request_user_attention", "set_always_on_bottom", "set_always_on_top",
+        "set_background_color", "set_badge_count", "set_badge_label", "set_closable",
+        "set_content_protected", "set_cursor_grab", "set_cursor_icon", "set_cursor_position",
+        "set_cursor_visible", "set_decorations", "set_effects", "set_enabled", "set_focus",
+        "set_focusable", "set_fullscreen", "set_icon", "set_ignore_cursor_events", "set_max_size",
+        "set_maximizable", "set_min_size", "set_minimizable",
+        "set_overlay_icon",  // known to the catalogue, not implemented by the window group here
+        "set_position", "set_progress_bar", "set_resizable", "set_shadow",
+        "set_simple_fullscreen", "set_size", "set_size_constraints", "set_skip_taskbar",
+        "set_theme", "set_title", "set_title_bar_style", "set_visible_on_all_workspaces", "show",
+        "start_dragging", "start_resize_dragging", "toggle_maximize", "unmaximize",
+        "unminimize"}},
+      {"log", {"log"}, {}},
+  };
+  return sources;
+}
+
+// The `core` set pulls in the group sets in this order.
+constexpr std::string_view core_default[] = {
+    "core:path:default",    "core:event:default",     "core:window:default",
+    "core:webview:default", "core:app:default",       "core:image:default",
+    "core:resources:default", "core:menu:default",    "core:tray:default",
+};
+
+std::string kebab(std::string_view command) {
+  std::string out(command);
+  std::ranges::replace(out, '_', '-');
+  return out;
+}
+
+CatalogueEntry entry_from(const GroupSource& source) {
+  CatalogueEntry entry{std::string(source.key), {}, {"default", {}}};
+  auto add = [&](std::string_view command) {
+    entry.permissions.push_back({"allow-" + kebab(command), {std::string(command)}, {}});
+    entry.permissions.push_back({"deny-" + kebab(command), {}, {std::string(command)}});
+  };
+  for (auto command : source.granted) {
+    add(command);
+    entry.default_set.permissions.push_back("allow-" + kebab(command));
+  }
+  std::ranges::for_each(source.ungranted, add);
+  return entry;
+}
+
+const CatalogueEntry* find_entry(const std::vector<CatalogueEntry>& catalogue,
+                                 std::string_view key) {
+  auto it = std::ranges::find(catalogue, key, &CatalogueEntry::key);
+  return it == catalogue.end() ? nullptr : &*it;
+}
+
+// Expands one reference into the permissions it names. `within` is the entry
+// whose set holds the reference (unqualified ids refer to it); `open` holds
+// the sets being expanded, to refuse a set that contains itself.
+Result<void> expand(const std::vector<CatalogueEntry>& catalogue, const CatalogueEntry* within,
+                    const std::string& ref, std::vector<std::string>& open,
+                    std::vector<std::pair<const CatalogueEntry*, const Permission*>>& out) {
+  const CatalogueEntry* entry = within;
+  std::string id = ref;
+  if (auto colon = ref.rfind(':'); colon != std::string::npos) {
+    entry = find_entry(catalogue, std::string_view(ref).substr(0, colon));
+    id = ref.substr(colon + 1);
+  }
+  if (entry == nullptr) return fail("unknown permission " + ref);
+  if (id == entry->default_set.id) {
+    std::string qualified = entry->key + ":" + id;
+    if (std::ranges::find(open, qualified) != open.end())
+      return fail("permission set " + qualified + " contains itself");
+    open.push_back(qualified);
+    for (const auto& member : entry->default_set.permissions)
+      if (auto r = expand(catalogue, entry, member, open, out); !r) return r;
+    open.pop_back();
+    return {};
+  }
+  auto it = std::ranges::find(entry->permissions, id, &Permission::id);
+  if (it == entry->permissions.end()) return fail("unknown permission " + ref);
+  out.emplace_back(entry, &*it);
+  return {};
+}
+
+void add_grant(std::map<std::string, std::vector<Grant>>& table, std::string name,
+               const Grant& grant) {
+  auto& grants = table[std::move(name)];
+  if (std::ranges::find(grants, grant) == grants.end()) grants.push_back(grant);
+}
+
+}  // namespace
+
+const std::vector<CatalogueEntry>& permission_catalogue() {
+  static const std::vector<CatalogueEntry> catalogue = [] {
+    std::vector<CatalogueEntry> out;
+    out.push_back({"core", {}, {"default", {std::begin(core_default), std::end(core_default)}}});
+    for (const auto& source : group_sources()) out.push_back(entry_from(source));
+    return out;
+  }();
+  return catalogue;
+}
+
+const std::vector<Capability>& capabilities() {
+  static const std::vector<Capability> caps{
+      {"default", {"core:default"}, {"main"}, {}, Grant::Context::local, std::nullopt},
+  };
+  return caps;
+}
+
+std::string group_of(const std::string& entry_key) {
+  constexpr std::string_view core = "core:";
+  return entry_key.starts_with(core) ? entry_key.substr(core.size()) : entry_key;
+}
+
+Result<AccessTables> resolve_access_tables(const std::vector<CatalogueEntry>& catalogue,
+                                           const std::vector<Capability>& caps) {
+  AccessTables tables;
+  for (const auto& cap : caps) {
+    std::vector<std::pair<const CatalogueEntry*, const Permission*>> permissions;
+    std::vector<std::string> open;
+    for (const auto& ref : cap.permissions)
+      if (auto r = expand(catalogue, nullptr, ref, open, permissions); !r)
+        return std::unexpected(r.error());
+    const Grant grant{cap.context, cap.remote_url_pattern, cap.window_patterns,
+                      cap.webview_patterns, std::nullopt};
+    for (const auto& [entry, permission] : permissions) {
+      const std::string prefix = "plugin:" + group_of(entry->key) + "|";
+      for (const auto& command : permission->allow) add_grant(tables.allowed, prefix + command, grant);
+      for (const auto& command : permission->deny) add_grant(tables.denied, prefix + command, grant);
+    }
+  }
+  return tables;
+}
+
+AccessTables resolve_access_tables() {
+  auto tables = resolve_access_tables(permission_catalogue(), capabilities());
+  // The catalogue is compiled in; a bad reference is a build fault.
+  if (!tables) fatal("access tables: " + tables.error().message);
+  return std::move(*tables);
+}
+
+}  // namespace lomir::config
