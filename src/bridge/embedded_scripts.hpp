@@ -5,4 +5,13 @@
 
 namespace lomir::bridge::embedded {
 extern const std::string_view base_js;
-}
+extern const std::string_view core_js;
+extern const std::string_view event_js;
+extern const std::string_view message_port_js;
+extern const std::string_view metadata_js;
+extern const std::string_view path_js;
+extern const std::string_view transport_js;
+extern const std::string_view webview_print_js;
+extern const std::string_view window_drag_js;
+extern const std::string_view zoom_js;
+}  // namespace lomir::bridge::embedded

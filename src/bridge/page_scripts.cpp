@@ -1,0 +1,114 @@
+#include "bridge/page_scripts.hpp"
+
+#include <algorithm>
+
+#include "bridge/embedded_scripts.hpp"
+#include "util/json.hpp"
+
+namespace lomir::bridge {
+namespace {
+
+constexpr std::string_view token_prefix = "__LOMIR_";
+
+bool is_token_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string json_string_value(std::string_view text) {
+  return json_parse_literal(json::quote(text));
+}
+
+}  // namespace
+
+std::string substitute(std::string_view script,
+                       const std::vector<std::pair<std::string_view, std::string>>& values) {
+  // One pass, so a substituted value is never itself scanned for tokens.
+  std::string out;
+  out.reserve(script.size());
+  std::size_t pos = 0;
+  while (pos < script.size()) {
+    const auto start = script.find(token_prefix, pos);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    auto end = start + token_prefix.size();
+    while (end < script.size() && is_token_char(script[end])) {
+      ++end;
+    }
+    const auto run = script.substr(start + token_prefix.size(), end - start - token_prefix.size());
+    const std::string* replacement = nullptr;
+    if (run.size() > 2 && run.ends_with("__")) {
+      const auto name = run.substr(0, run.size() - 2);
+      const auto it = std::ranges::find_if(values, [&](const auto& v) { return v.first == name; });
+      if (it != values.end()) {
+        replacement = &it->second;
+      }
+    }
+    out.append(script.substr(pos, start - pos));
+    out.append(replacement != nullptr ? std::string_view(*replacement) : script.substr(start, end - start));
+    pos = end;
+  }
+  out.append(script.substr(std::min(pos, script.size())));
+  return out;
+}
+
+std::string json_parse_literal(std::string_view json_text) {
+  std::string out = "JSON.parse('";
+  out.reserve(json_text.size() + 16);
+  for (const char c : json_text) {
+    switch (c) {
+      case '\\':
+      case '\'':
+        out.push_back('\\');
+        out.push_back(c);
+        break;
+      // JSON may carry line breaks between tokens; a string literal may not.
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  out.append("')");
+  return out;
+}
+
+std::string render_transport_script(std::string_view invoke_key, std::string_view os_name) {
+  return substitute(embedded::transport_js,
+                    {{"INVOKE_KEY", json_string_value(invoke_key)},
+                     {"OS_NAME", json_string_value(os_name)},
+                     {"FETCH_CHANNEL_DATA_COMMAND", json_string_value(channel_fetch_command)}});
+}
+
+std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
+  std::vector<std::string> scripts;
+  scripts.reserve(10 + inputs.extra_scripts.size());
+  scripts.emplace_back(embedded::message_port_js);
+  scripts.emplace_back(embedded::base_js);
+  scripts.push_back(render_transport_script(inputs.invoke_key, inputs.os_name));
+  scripts.push_back(substitute(embedded::metadata_js,
+                               {{"WINDOW_LABEL", json::quote(inputs.window_label)},
+                                {"WEBVIEW_LABEL", json::quote(inputs.webview_label)}}));
+  scripts.push_back(substitute(
+      embedded::core_js,
+      {{"FREEZE_PROTOTYPE", inputs.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
+       {"PATTERN", json_parse_literal(inputs.pattern_json)}}));
+  // Group scripts, in group registration order (path, event, window, webview).
+  scripts.push_back(substitute(embedded::path_js,
+                               {{"PATH_SEP", json_string_value(inputs.path_separator)},
+                                {"PATH_DELIMITER", json_string_value(inputs.path_delimiter)}}));
+  scripts.emplace_back(embedded::event_js);
+  scripts.emplace_back(embedded::window_drag_js);
+  scripts.emplace_back(embedded::webview_print_js);
+  scripts.insert(scripts.end(), inputs.extra_scripts.begin(), inputs.extra_scripts.end());
+  if (inputs.zoom_hotkeys_enabled) {
+    scripts.emplace_back(embedded::zoom_js);
+  }
+  return scripts;
+}
+
+}  // namespace lomir::bridge

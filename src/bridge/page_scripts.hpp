@@ -1,0 +1,44 @@
+#pragma once
+// The scripts placed into every page's main frame at document start: the
+// page's half of the bridge (globals, callbacks, transport, events, drag
+// regions, print hook, path constants).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lomir::bridge {
+
+// Name of the command the page calls to fetch a large channel payload.
+inline constexpr std::string_view channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
+
+struct PageScriptInputs {
+  std::string invoke_key;     // 20-char Z85 key of this run
+  std::string window_label;   // e.g. "main"
+  std::string webview_label;  // e.g. "main"
+  bool zoom_hotkeys_enabled = false;
+  bool freeze_prototype = false;            // Object.freeze(Object.prototype) first in the core
+  std::string os_name = "linux";            // host system name the transport carries
+  std::string path_separator = "/";
+  std::string path_delimiter = ":";
+  std::string pattern_json = R"({"pattern":"brownfield"})";
+  std::vector<std::string> extra_scripts;   // the web view's own, after the shell's
+};
+
+// Replaces every `__LOMIR_<NAME>__` token of `script` with its value. Tokens
+// without a value stay as they are.
+std::string substitute(std::string_view script,
+                       const std::vector<std::pair<std::string_view, std::string>>& values);
+
+// `JSON.parse('<json text>')` with backslashes and single quotes escaped, so
+// any JSON text becomes a script expression for its value.
+std::string json_parse_literal(std::string_view json_text);
+
+// The transport script, with the key, host system name and fetch command set.
+std::string render_transport_script(std::string_view invoke_key, std::string_view os_name = "linux");
+
+// All scripts for one web view, in injection order: message port, base,
+// transport, metadata, core, path, event, window drag regions, print hook,
+// the web view's extra scripts, then zoom shortcuts when enabled.
+std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs);
+
+}  // namespace lomir::bridge
