@@ -1,5 +1,6 @@
 #include "util/json.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
@@ -30,7 +31,54 @@ Result<value> parse(std::string_view text) {
   return fail(fmt::format("{} at line {} column {}", what, line, column));
 }
 
-std::string dump(const value& v) { return boost::json::serialize(v); }
+std::string format_f64(double d) {
+  if (!std::isfinite(d)) return "null";
+  if (d == std::trunc(d) && std::fabs(d) < 1e16) return fmt::format("{:.1f}", d);
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, end);
+}
+
+void dump_to(const value& v, std::string& out) {
+  switch (v.kind()) {
+    case boost::json::kind::null: out += "null"; return;
+    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
+    case boost::json::kind::int64: out += fmt::format("{}", v.get_int64()); return;
+    case boost::json::kind::uint64: out += fmt::format("{}", v.get_uint64()); return;
+    case boost::json::kind::double_: out += format_f64(v.get_double()); return;
+    case boost::json::kind::string: out += boost::json::serialize(v); return;
+    case boost::json::kind::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v.get_array()) {
+        if (!first) out += ',';
+        first = false;
+        dump_to(item, out);
+      }
+      out += ']';
+      return;
+    }
+    case boost::json::kind::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& member : v.get_object()) {
+        if (!first) out += ',';
+        first = false;
+        out += boost::json::serialize(boost::json::value(member.key()));
+        out += ':';
+        dump_to(member.value(), out);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+std::string dump(const value& v) {
+  std::string out;
+  dump_to(v, out);
+  return out;
+}
 
 std::string quote(std::string_view text) {
   return boost::json::serialize(boost::json::string_view(text.data(), text.size()));
@@ -42,7 +90,7 @@ std::string describe(const value& v) {
     case boost::json::kind::bool_: return fmt::format("boolean `{}`", v.get_bool());
     case boost::json::kind::int64: return fmt::format("integer `{}`", v.get_int64());
     case boost::json::kind::uint64: return fmt::format("integer `{}`", v.get_uint64());
-    case boost::json::kind::double_: return fmt::format("floating point `{}`", v.get_double());
+    case boost::json::kind::double_: return fmt::format("floating point `{}`", format_f64(v.get_double()));
     case boost::json::kind::string: return fmt::format("string {}", quote(v.get_string()));
     case boost::json::kind::array: return "sequence";
     case boost::json::kind::object: return "map";

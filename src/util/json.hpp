@@ -18,8 +18,11 @@ using boost::json::value;
 // Parses one JSON text; failures read "<what went wrong> at line L column C".
 Result<value> parse(std::string_view text);
 
-// Compact JSON text of a value.
+// Compact JSON text of a value. Floating-point numbers read as a page
+// expects them: `2.0`, `1.5`, `1e300`.
 std::string dump(const value& v);
+void dump_to(const value& v, std::string& out);
+std::string format_f64(double d);
 
 // A JSON string literal for `text` (quotes and escapes included).
 std::string quote(std::string_view text);

@@ -1,1 +1,265 @@
 #include "platform/headless/headless_platform.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "util/fatal.hpp"
+
+namespace lomir::platform::headless {
+namespace {
+constexpr double title_bar_height = 28.0;  // logical
+
+std::uint32_t to_physical(double logical, double scale) {
+  return static_cast<std::uint32_t>(std::lround(logical * scale));
+}
+}  // namespace
+
+std::vector<Monitor> default_monitors() {
+  return {
+      Monitor{"HL-Primary", {{0, 0}, {2880, 1800}}, {{0, 50}, {2880, 1750}}, 2.0},
+      Monitor{"HL-Left", {{-1920, -360}, {1920, 1080}}, {{-1920, -360}, {1920, 1040}}, 1.5},
+  };
+}
+
+// ---- web view -------------------------------------------------------------
+
+HeadlessWebView::HeadlessWebView(WebViewDescription description)
+    : description_(std::move(description)), url_(description_.url) {}
+
+void HeadlessWebView::evaluate(std::string script) {
+  if (gone_) return;
+  std::lock_guard lock(mutex_);
+  scripts_.push_back(std::move(script));
+}
+
+std::string HeadlessWebView::current_url() const {
+  std::lock_guard lock(mutex_);
+  return url_;
+}
+
+void HeadlessWebView::reload() { ++reloads_; }
+
+PhysicalSize HeadlessWebView::size() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+std::vector<std::string> HeadlessWebView::scripts() const {
+  std::lock_guard lock(mutex_);
+  return scripts_;
+}
+
+std::vector<std::string> HeadlessWebView::take_scripts() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(scripts_, {});
+}
+
+void HeadlessWebView::set_url(std::string url) {
+  std::lock_guard lock(mutex_);
+  url_ = std::move(url);
+}
+
+void HeadlessWebView::set_size(PhysicalSize size) {
+  std::lock_guard lock(mutex_);
+  size_ = size;
+}
+
+// ---- window ---------------------------------------------------------------
+
+HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, WindowDescription description,
+                               WindowCallbacks callbacks)
+    : platform_(platform),
+      description_(std::move(description)),
+      callbacks_(std::move(callbacks)),
+      width_(description_.width),
+      height_(description_.height),
+      focused_(description_.focus) {}
+
+PhysicalPosition HeadlessWindow::inner_position() const {
+  return {outer_position_.x,
+          outer_position_.y + static_cast<std::int32_t>(to_physical(title_bar_height, scale_))};
+}
+
+PhysicalSize HeadlessWindow::inner_size() const {
+  return {to_physical(width_, scale_), to_physical(height_, scale_)};
+}
+
+PhysicalSize HeadlessWindow::outer_size() const {
+  return {to_physical(width_, scale_), to_physical(height_ + title_bar_height, scale_)};
+}
+
+std::optional<Monitor> HeadlessWindow::current_monitor() const {
+  for (const auto& m : platform_.monitors()) {
+    const auto& b = m.bounds;
+    if (outer_position_.x >= b.position.x && outer_position_.y >= b.position.y &&
+        outer_position_.x < b.position.x + std::int64_t(b.size.width) &&
+        outer_position_.y < b.position.y + std::int64_t(b.size.height))
+      return m;
+  }
+  return platform_.primary_monitor();
+}
+
+void HeadlessWindow::set_maximized(bool maximized) {
+  if (maximized == maximized_ || destroyed_) return;
+  if (maximized) {
+    restore_width_ = width_;
+    restore_height_ = height_;
+    auto monitor = current_monitor();
+    double scale = monitor ? monitor->scale_factor : scale_;
+    if (monitor) {
+      width_ = monitor->work_area.size.width / scale;
+      height_ = monitor->work_area.size.height / scale - title_bar_height;
+    }
+  } else {
+    width_ = restore_width_;
+    height_ = restore_height_;
+  }
+  maximized_ = maximized;
+  report(window_event::Resized{inner_size()});
+}
+
+void HeadlessWindow::resize_logical(double width, double height) {
+  width_ = width;
+  height_ = height;
+  if (webview_) webview_->set_size(inner_size());
+  report(window_event::Resized{inner_size()});
+}
+
+void HeadlessWindow::report(const WindowEvent& event) {
+  if (callbacks_.on_event) callbacks_.on_event(event);
+}
+
+void HeadlessWindow::request_close() {
+  if (destroyed_) return;
+  bool keep = callbacks_.on_close_requested && callbacks_.on_close_requested();
+  if (!keep) close();
+}
+
+void HeadlessWindow::close() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (webview_) webview_->mark_gone();
+  // Destruction is reported from the loop, as a native system would.
+  platform_.post([this, self = platform_.window(description_.label)] {
+    report(window_event::Destroyed{});
+    platform_.forget_window(description_.label);
+  });
+}
+
+std::shared_ptr<WebView> HeadlessWindow::create_webview(WebViewDescription description) {
+  webview_ = std::make_shared<HeadlessWebView>(std::move(description));
+  webview_->set_size(inner_size());
+  return webview_;
+}
+
+// ---- platform -------------------------------------------------------------
+
+HeadlessPlatform::HeadlessPlatform()
+    : main_thread_(std::this_thread::get_id()), monitors_(default_monitors()) {}
+
+HeadlessPlatform::~HeadlessPlatform() { ended_ = true; }
+
+void HeadlessPlatform::start(LoopCallbacks callbacks) {
+  main_thread_ = std::this_thread::get_id();
+  callbacks_ = std::move(callbacks);
+  if (callbacks_.on_ready) {
+    NotificationScope scope;
+    callbacks_.on_ready();
+  }
+}
+
+int HeadlessPlatform::run(LoopCallbacks callbacks) {
+  start(std::move(callbacks));
+  while (!exit_status_) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return !queue_.empty() || exit_status_; });
+      if (exit_status_) break;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+  end_loop();
+  return *exit_status_;
+}
+
+void HeadlessPlatform::post(std::function<void()> task) {
+  if (ended_) return;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
+void HeadlessPlatform::exit(int status) {
+  {
+    std::lock_guard lock(mutex_);
+    exit_status_ = status;
+  }
+  wake_.notify_all();
+}
+
+void HeadlessPlatform::end_loop() {
+  ended_ = true;
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+}
+
+void HeadlessPlatform::pump() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  for (auto& task : batch) task();
+}
+
+bool HeadlessPlatform::pump_until(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    pump();
+    if (done()) return true;
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, deadline, [&] { return !queue_.empty(); }) == false) return done();
+  }
+  return true;
+}
+
+void HeadlessPlatform::terminate() {
+  if (callbacks_.on_terminate) {
+    NotificationScope scope;
+    callbacks_.on_terminate();
+  }
+  exit(0);
+}
+
+Result<std::shared_ptr<Window>> HeadlessPlatform::create_window(WindowDescription description,
+                                                                WindowCallbacks callbacks) {
+  if (fail_next_window_) return fail(*std::exchange(fail_next_window_, std::nullopt));
+  auto label = description.label;
+  auto window = std::make_shared<HeadlessWindow>(*this, std::move(description), std::move(callbacks));
+  std::lock_guard lock(mutex_);
+  windows_[label] = window;
+  return window;
+}
+
+std::shared_ptr<HeadlessWindow> HeadlessPlatform::window(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void HeadlessPlatform::forget_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  windows_.erase(label);
+}
+
+std::optional<Monitor> HeadlessPlatform::primary_monitor() const {
+  if (monitors_.empty()) return std::nullopt;
+  return monitors_.front();
+}
+
+}  // namespace lomir::platform::headless

@@ -1,2 +1,148 @@
 #pragma once
+// An in-memory backend for deterministic tests. The test thread is the main
+// thread: `start` delivers Ready, `pump` runs posted tasks, and web views
+// record the scripts they are asked to evaluate.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "platform/platform.hpp"
+
+namespace lomir::platform::headless {
+
+// Fixed screen: a primary monitor at the origin with scale 2 and one to its
+// left, above the origin, with scale 1.5 (negative positions, rounding).
+std::vector<Monitor> default_monitors();
+
+class HeadlessWebView final : public WebView {
+ public:
+  explicit HeadlessWebView(WebViewDescription description);
+  const std::string& label() const override { return description_.label; }
+  void evaluate(std::string script) override;
+  std::string current_url() const override;
+  void reload() override;
+  PhysicalPosition position() const override { return {0, 0}; }
+  PhysicalSize size() const override;
+
+  // Test side.
+  const WebViewDescription& description() const { return description_; }
+  std::vector<std::string> scripts() const;
+  std::vector<std::string> take_scripts();
+  void set_url(std::string url);
+  int reload_count() const { return reloads_; }
+  void set_size(PhysicalSize size);
+  void mark_gone() { gone_ = true; }
+
+ private:
+  WebViewDescription description_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> scripts_;
+  std::string url_;
+  PhysicalSize size_{};
+  std::atomic<int> reloads_{0};
+  std::atomic<bool> gone_{false};
+};
+
+class HeadlessPlatform;
+
+class HeadlessWindow final : public Window {
+ public:
+  HeadlessWindow(HeadlessPlatform& platform, WindowDescription description, WindowCallbacks callbacks);
+  const std::string& label() const override { return description_.label; }
+  std::string title() const override { return description_.title; }
+  double scale_factor() const override { return scale_; }
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override { return outer_position_; }
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  bool is_fullscreen() const override { return false; }
+  bool is_minimized() const override { return false; }
+  bool is_maximized() const override { return maximized_; }
+  bool is_focused() const override { return focused_; }
+  bool is_decorated() const override { return description_.decorations; }
+  bool is_resizable() const override { return description_.resizable; }
+  bool is_maximizable() const override { return description_.maximizable; }
+  bool is_minimizable() const override { return description_.minimizable; }
+  bool is_closable() const override { return description_.closable; }
+  bool is_visible() const override { return description_.visible; }
+  bool is_enabled() const override { return true; }
+  bool is_always_on_top() const override { return description_.always_on_top; }
+  Theme theme() const override { return description_.theme.value_or(Theme::light); }
+  std::optional<Monitor> current_monitor() const override;
+  void set_maximized(bool maximized) override;
+  void request_close() override;
+  void close() override;
+  std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
+
+  // Test side.
+  const WindowDescription& description() const { return description_; }
+  std::shared_ptr<HeadlessWebView> webview() const { return webview_; }
+  void resize_logical(double width, double height);  // reports Resized
+  void set_scale(double scale) { scale_ = scale; }
+  void set_outer_position(PhysicalPosition p) { outer_position_ = p; }
+  void report(const WindowEvent& event);
+  bool destroyed() const { return destroyed_; }
+
+ private:
+  HeadlessPlatform& platform_;
+  WindowDescription description_;
+  WindowCallbacks callbacks_;
+  std::shared_ptr<HeadlessWebView> webview_;
+  double width_, height_;  // logical
+  double restore_width_ = 0, restore_height_ = 0;
+  double scale_ = 2.0;
+  PhysicalPosition outer_position_{100, 60};
+  bool maximized_ = false;
+  bool focused_ = true;
+  bool destroyed_ = false;
+};
+
+class HeadlessPlatform final : public Platform {
+ public:
+  HeadlessPlatform();
+  ~HeadlessPlatform() override;
+
+  int run(LoopCallbacks callbacks) override;
+  void post(std::function<void()> task) override;
+  void exit(int status) override;
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  bool loop_ended() const override { return ended_; }
+  Result<std::shared_ptr<Window>> create_window(WindowDescription description,
+                                                WindowCallbacks callbacks) override;
+  std::vector<Monitor> monitors() const override { return monitors_; }
+  std::optional<Monitor> primary_monitor() const override;
+  PhysicalPosition cursor_position() const override { return cursor_; }
+
+  // Test side: drive the loop from the test thread (the main thread).
+  void start(LoopCallbacks callbacks);  // delivers Ready
+  // Runs posted tasks until `done()` holds or `timeout_ms` passes; true when done.
+  bool pump_until(const std::function<bool()>& done, int timeout_ms = 5000);
+  void pump();  // runs what is queued now
+  bool exited() const { return exit_status_.has_value(); }
+  std::optional<int> exit_status() const { return exit_status_; }
+  void terminate();  // the Quit path
+  void end_loop();   // the loop stops; later posts are dropped
+  std::shared_ptr<HeadlessWindow> window(const std::string& label) const;
+  void fail_next_window(std::string message) { fail_next_window_ = std::move(message); }
+  void set_cursor(PhysicalPosition p) { cursor_ = p; }
+  void forget_window(const std::string& label);
+
+ private:
+  friend class HeadlessWindow;
+  std::thread::id main_thread_;
+  LoopCallbacks callbacks_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::atomic<bool> ended_{false};
+  std::optional<int> exit_status_;
+  std::vector<Monitor> monitors_;
+  PhysicalPosition cursor_{-300, 250};
+  std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
+  std::optional<std::string> fail_next_window_;
+};
+
+}  // namespace lomir::platform::headless

@@ -1,0 +1,119 @@
+#include "bridge/bridge.hpp"
+
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "bridge/channel.hpp"
+#include "bridge/decode.hpp"
+#include "bridge/invocation.hpp"
+#include "bridge/page_scripts.hpp"
+#include "bridge/reply.hpp"
+#include "shell/page_address.hpp"
+#include "util/json.hpp"
+
+namespace lomir::bridge {
+
+Bridge::Bridge(shell::App& app, config::AccessTables tables)
+    : app_(app), access_(std::move(tables)) {}
+
+shell::WebViewHooks Bridge::webview_hooks() {
+  shell::WebViewHooks hooks;
+  hooks.page_scripts = [this](const std::string& window_label, const std::string& webview_label) {
+    PageScriptInputs inputs;
+    inputs.invoke_key = app_.invoke_key();
+    inputs.window_label = window_label;
+    inputs.webview_label = webview_label;
+    inputs.freeze_prototype = app_.settings().freeze_prototype;
+    for (const auto& record : app_.settings().windows)
+      if (record.label == webview_label) inputs.zoom_hotkeys_enabled = record.zoom_hotkeys_enabled;
+    return render_page_scripts(inputs);
+  };
+  hooks.ipc_scheme = [this](const std::string& label, platform::SchemeRequest request,
+                            platform::SchemeResponder respond) {
+    handle_scheme_request(label, std::move(request), std::move(respond));
+  };
+  hooks.ipc_message = [this](const std::string& label, std::string message, std::string page_url) {
+    handle_message(label, message, page_url);
+  };
+  return hooks;
+}
+
+void Bridge::handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
+                                   platform::SchemeResponder respond) {
+  if (request.method == "OPTIONS") return respond(preflight_response());
+  if (request.method != "POST") return respond(plain_response(405, "only POST and OPTIONS are allowed"));
+  auto webview = app_.webviews().find(webview_label);
+  if (!webview) return respond(plain_response(500, "failed to acquire webview reference"));
+  auto decoded = decode_scheme_request(request);
+  if (!decoded) return respond(plain_response(500, decoded.error().message));
+  dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
+           [respond = std::move(respond)](BridgeReply reply) { respond(scheme_response(reply)); });
+}
+
+void Bridge::handle_message(const std::string& webview_label, std::string_view message,
+                            std::string_view page_url) {
+  auto webview = app_.webviews().find(webview_label);
+  if (!webview) return;
+  auto decoded = decode_message(message, page_url);
+  if (!decoded) {
+    webview->native->evaluate(fmt::format("console.error({})", json::quote(decoded.error().message)));
+    return;
+  }
+  auto request = std::make_shared<BridgeRequest>(std::move(*decoded));
+  std::weak_ptr<platform::WebView> native = webview->native;
+  std::uint32_t callback = request->callback, error = request->error;
+  dispatch(request, webview, [native, callback, error](BridgeReply reply) {
+    if (auto view = native.lock()) view->evaluate(message_reply_script(reply, callback, error));
+  });
+}
+
+void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
+                      std::function<void(BridgeReply)> responder) {
+  if (request->invoke_key != app_.invoke_key()) {
+    // Never answered, and the expected key is never written anywhere.
+    std::fprintf(stderr, "the invoke key of a %s call did not match this run's key; call dropped\n",
+                 request->command.size() < 200 ? json::quote(request->command).c_str() : "(long)");
+    return;
+  }
+  auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
+                                             std::move(responder));
+
+  OriginClass origin;
+  origin.local = shell::is_local_url(request->origin, app_.settings().frontend_url);
+  if (!origin.local) origin.remote_url = std::string(request->origin.buffer());
+  auto grants = access_.lookup(request->command, webview->window_label, webview->label, origin);
+
+  const std::string& name = request->command;
+  bool is_group_command = name.size() >= 7 && name.starts_with("plugin:");
+  std::string group, command;
+  if (is_group_command) {
+    std::string_view rest = std::string_view(name).substr(7);
+    auto bar = rest.find('|');
+    group = std::string(rest.substr(0, bar));
+    if (bar != std::string_view::npos) {
+      rest = rest.substr(bar + 1);
+      command = std::string(rest.substr(0, rest.find('|')));
+    }
+  }
+
+  bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
+  if (enforced && name != channel_fetch_command && !grants) {
+    reply->answer(error_reply(fmt::format("Command {} not allowed by ACL", name)));
+    return;
+  }
+  if (!is_group_command) {
+    reply->answer(error_reply(fmt::format("Command {} not found", name)));
+    return;
+  }
+  Invocation invocation(app_, request, webview, group, command, reply);
+  bool known_command = false;
+  bool known_group = app_.with_group(group, [&](shell::CommandGroup& g) {
+    known_command = g.handle(invocation);
+  });
+  if (!known_group)
+    reply->answer(error_reply(fmt::format("plugin {} not found", group)));
+  else if (!known_command)
+    reply->answer(error_reply(fmt::format("Command {} not found", command)));
+}
+
+}  // namespace lomir::bridge

@@ -1,0 +1,35 @@
+#pragma once
+// The shell side of the page bridge: both transports in, key check, access
+// check, group dispatch, and the answer back out.
+#include <memory>
+#include <string>
+
+#include "bridge/access.hpp"
+#include "bridge/request.hpp"
+#include "platform/platform.hpp"
+#include "shell/app.hpp"
+
+namespace lomir::bridge {
+
+class Bridge {
+ public:
+  Bridge(shell::App& app, config::AccessTables tables);
+
+  // Wires the transports and page scripts into every web view the app builds.
+  shell::WebViewHooks webview_hooks();
+
+  void handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
+                             platform::SchemeResponder respond);
+  void handle_message(const std::string& webview_label, std::string_view message,
+                      std::string_view page_url);
+  // Runs one decoded request for `webview`; `responder` gets the one answer.
+  void dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
+                std::function<void(BridgeReply)> responder);
+
+ private:
+  shell::App& app_;
+  AccessControl access_;
+  std::string transport_script_;
+};
+
+}  // namespace lomir::bridge

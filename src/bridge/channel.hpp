@@ -1,0 +1,64 @@
+#pragma once
+// Channels: numbered message streams from the shell to one page callback.
+// Small messages travel inside a script; large ones are parked in the
+// ChannelDataStore and fetched by the page over the scheme.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "bridge/invocation.hpp"
+#include "bridge/page_scripts.hpp"
+#include "bridge/request.hpp"
+#include "platform/platform.hpp"
+
+namespace lomir::bridge {
+
+inline constexpr std::string_view channel_group_name = "__SHELL_CHANNEL__";
+inline constexpr std::string_view channel_id_header = "Shell-Channel-Id";
+
+using ChannelBody = std::variant<JsonReply, BytesReply>;
+
+class ChannelDataStore {
+ public:
+  std::uint32_t store(ChannelBody body);
+  std::optional<ChannelBody> take(std::uint32_t id);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint32_t, ChannelBody> entries_;
+};
+
+class Channel;
+// Copies share one message counter; the last copy released sends the end notice.
+using ChannelRef = std::shared_ptr<Channel>;
+
+class Channel {
+ public:
+  Channel(std::shared_ptr<platform::WebView> webview, std::uint32_t callback,
+          std::shared_ptr<ChannelDataStore> store);
+  ~Channel();
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  std::uint32_t id() const { return callback_; }
+  // False when the script cannot be handed to the web view.
+  bool send(ChannelBody body);
+  bool send_json(const boost::json::value& value);
+
+ private:
+  std::weak_ptr<platform::WebView> webview_;
+  std::uint32_t callback_;
+  std::shared_ptr<ChannelDataStore> store_;
+  std::atomic<std::uint64_t> counter_{0};
+};
+
+// Reads a channel argument (`"__CHANNEL__:<id>"`) of the invocation.
+Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key);
+
+// The `__SHELL_CHANNEL__` group with its one command, `fetch`.
+std::shared_ptr<shell::CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store);
+
+}  // namespace lomir::bridge

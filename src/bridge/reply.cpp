@@ -1,0 +1,131 @@
+#include "bridge/reply.hpp"
+
+#include <charconv>
+#include <fmt/format.h>
+
+#include "util/json.hpp"
+#include "util/json_validate.hpp"
+#include "util/log.hpp"
+
+namespace lomir::bridge {
+
+ReplyHandle::ReplyHandle(std::string command, std::uint32_t callback, std::uint32_t error,
+                         Responder responder)
+    : command_(std::move(command)), callback_(callback), error_(error), responder_(std::move(responder)) {}
+
+void ReplyHandle::answer(BridgeReply reply) {
+  Responder responder;
+  {
+    std::lock_guard lock(mutex_);
+    responder = std::exchange(responder_, nullptr);
+  }
+  if (!responder) {
+    logger()->error("invocation of {} answered twice", command_);
+    return;
+  }
+  responder(std::move(reply));
+}
+
+namespace {
+platform::HeaderList base_headers() {
+  return {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Expose-Headers", "Shell-Response"}};
+}
+}  // namespace
+
+platform::SchemeResponse plain_response(std::uint16_t status, std::string_view text) {
+  platform::SchemeResponse r;
+  r.status = status;
+  r.headers = base_headers();
+  r.headers.emplace_back("Content-Type", "text/plain");
+  r.body.assign(text.begin(), text.end());
+  return r;
+}
+
+platform::SchemeResponse preflight_response() {
+  platform::SchemeResponse r;
+  r.status = 200;
+  r.headers = base_headers();
+  r.headers.emplace_back("Access-Control-Allow-Headers", "*");
+  return r;
+}
+
+platform::SchemeResponse scheme_response(const BridgeReply& reply) {
+  platform::SchemeResponse r;
+  r.status = 200;
+  r.headers = base_headers();
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, JsonReply>) {
+          r.headers.emplace_back("Content-Type", "application/json");
+          r.headers.emplace_back("Shell-Response", "ok");
+          r.body.assign(value.json.begin(), value.json.end());
+        } else if constexpr (std::is_same_v<T, BytesReply>) {
+          r.headers.emplace_back("Content-Type", "application/octet-stream");
+          r.headers.emplace_back("Shell-Response", "ok");
+          r.body = value.bytes;
+        } else {
+          r.headers.emplace_back("Content-Type", "application/json");
+          r.headers.emplace_back("Shell-Response", "error");
+          std::string text = json::dump(value.value);
+          r.body.assign(text.begin(), text.end());
+        }
+      },
+      reply);
+  return r;
+}
+
+Result<std::string> script_form(std::string_view json_text) {
+  if (auto valid = json::validate(json_text); !valid) return std::unexpected(valid.error());
+  constexpr std::size_t parse_threshold = 10240;
+  constexpr std::size_t max_literal = (std::size_t(1) << 30) - 2;
+  if (json_text.size() > parse_threshold && (json_text.front() == '{' || json_text.front() == '[')) {
+    std::string out = "JSON.parse('";
+    out.reserve(json_text.size() + json_text.size() / 16 + 16);
+    for (char c : json_text) {
+      if (c == '\\' || c == '\'') out.push_back('\\');
+      out.push_back(c);
+    }
+    out += "')";
+    if (out.size() < max_literal) return out;
+  }
+  return std::string(json_text);
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view expression) {
+  return fmt::format("window.__SHELL_INTERNALS__.runCallback({}, {})", id, expression);
+}
+
+std::string bytes_as_json_array(const Bytes& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out.push_back('[');
+  char buf[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out.push_back(',');
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, bytes[i]);
+    out.append(buf, end);
+  }
+  out.push_back(']');
+  return out;
+}
+
+std::string message_reply_script(const BridgeReply& reply, std::uint32_t callback, std::uint32_t error) {
+  std::uint32_t id = callback;
+  Result<std::string> expression;
+  if (const auto* j = std::get_if<JsonReply>(&reply)) {
+    expression = script_form(j->json);
+  } else if (const auto* b = std::get_if<BytesReply>(&reply)) {
+    expression = script_form(bytes_as_json_array(b->bytes));
+  } else {
+    id = error;
+    expression = script_form(json::dump(std::get<ErrorReply>(reply).value));
+  }
+  if (!expression) {
+    // A malformed success becomes an error carrying the parser's text.
+    return run_callback_script(error, json::quote(expression.error().message));
+  }
+  return run_callback_script(id, *expression);
+}
+
+}  // namespace lomir::bridge

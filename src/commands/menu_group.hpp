@@ -1,0 +1,12 @@
+#pragma once
+#include <memory>
+
+#include "shell/app.hpp"
+#include "shell/command_group.hpp"
+
+namespace lomir::commands {
+// `menu`: menus built by pages.
+std::shared_ptr<shell::CommandGroup> make_menu_group();
+// Builds the default application menu and installs it as the menu bar.
+Result<void> install_default_menu(shell::App& app);
+}  // namespace lomir::commands

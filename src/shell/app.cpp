@@ -1,0 +1,308 @@
+#include "shell/app.hpp"
+
+#include <boost/url/parse.hpp>
+#include <fmt/format.h>
+
+#include "shell/asset_handler.hpp"
+#include "shell/page_address.hpp"
+#include "shell/worker_pool.hpp"
+#include "util/fatal.hpp"
+#include "util/json.hpp"
+#include "util/log.hpp"
+
+namespace lomir::shell {
+
+App::App(config::Context context, std::unique_ptr<platform::Platform> platform,
+         std::string invoke_key)
+    : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {}
+
+void App::register_group(std::shared_ptr<CommandGroup> group) {
+  std::lock_guard lock(groups_mutex_);
+  std::erase_if(groups_, [&](const auto& g) { return g->name() == group->name(); });
+  groups_.push_back(std::move(group));
+}
+
+Result<void> App::initialise_groups() {
+  std::lock_guard lock(groups_mutex_);
+  for (const auto& group : groups_) {
+    const auto& settings = context_.settings.plugin_settings;
+    auto it = settings.find(group->name());
+    boost::json::value config = it == settings.end() ? boost::json::value() : it->second;
+    if (auto r = group->initialise(*this, config); !r) return r;
+  }
+  return {};
+}
+
+std::vector<std::string> App::group_names() const {
+  std::lock_guard lock(groups_mutex_);
+  std::vector<std::string> names;
+  for (const auto& g : groups_) names.push_back(g->name());
+  return names;
+}
+
+bool App::with_group(std::string_view name, const std::function<void(CommandGroup&)>& f) {
+  // The store stays locked while the group's handler runs; handlers never
+  // re-enter dispatch synchronously.
+  std::lock_guard lock(groups_mutex_);
+  for (const auto& g : groups_) {
+    if (g->name() == name) {
+      f(*g);
+      return true;
+    }
+  }
+  return false;
+}
+
+void App::deliver(const RunEvent& event) {
+  std::vector<std::shared_ptr<CommandGroup>> groups;
+  {
+    std::lock_guard lock(groups_mutex_);
+    groups = groups_;
+  }
+  for (const auto& g : groups) g->on_run_event(*this, event);
+  if (run_callback_) run_callback_(*this, event);
+}
+
+int App::run(RunCallback callback) {
+  run_callback_ = std::move(callback);
+  platform::LoopCallbacks loop;
+  loop.on_ready = [this] { on_ready(); };
+  loop.on_reopen = [this](bool has_visible) {
+    deliver(run_event::Reopen{has_visible});
+    return has_visible;
+  };
+  loop.on_opened = [this](std::vector<std::string> urls) {
+    std::erase_if(urls, [](const std::string& u) { return !boost::urls::parse_absolute_uri(u); });
+    deliver(run_event::Opened{std::move(urls)});
+  };
+  loop.on_terminate = [this] { finish(); };
+  loop.on_menu = [this](std::string id) { deliver(run_event::MenuEvent{std::move(id)}); };
+  int status = platform_->run(std::move(loop));
+  finish();
+  return status;
+}
+
+void App::finish() {
+  if (finished_) return;
+  finished_ = true;
+  deliver(run_event::Exit{});
+  resources_.clear();
+  for (const auto& w : windows_.all()) w->resources.clear();
+  for (const auto& v : webviews_.all()) v->resources.clear();
+}
+
+void App::on_ready() {
+  setup_done_ = true;
+  for (const auto& record : context_.settings.windows) {
+    if (!record.create) continue;
+    if (auto r = create_window(record); !r) fatal("Failed to setup app: " + r.error().message);
+  }
+  if (auto hook = std::exchange(setup_hook_, nullptr)) {
+    if (auto r = hook(*this); !r) fatal("Failed to setup app: " + r.error().message);
+  }
+  deliver(run_event::Ready{});
+}
+
+Result<void> App::create_window(const config::WindowRecord& record) {
+  const std::string& label = record.label;
+  if (!is_valid_label(label))
+    return fail(
+        "runtime error: Window labels must only include alphanumeric characters, `-`, `/`, `:` "
+        "and `_`.");
+  if (windows_.contains(label)) return fail(fmt::format("a window with label `{}` already exists", label));
+  if (webviews_.contains(label))
+    return fail(fmt::format("a webview with label `{}` already exists", label));
+
+  std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
+  auto address = page_address(record.url, frontend);
+  if (!address) return std::unexpected(address.error());
+
+  platform::WebViewDescription view;
+  view.label = label;
+  view.url = *address;
+  if (hooks_.page_scripts) view.user_scripts = hooks_.page_scripts(label, label);
+  view.schemes.emplace_back("shell", [this](const std::string& webview, platform::SchemeRequest req,
+                                            platform::SchemeResponder respond) {
+    answer_asset(webview, std::move(req), std::move(respond));
+  });
+  if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
+  view.ipc_handler = hooks_.ipc_message;
+  view.drag_drop_enabled = record.drag_drop_enabled;
+  view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
+  view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
+  {
+    std::lock_guard lock(origins_mutex_);
+    origins_.insert_or_assign(label, window_origin(*address));
+  }
+
+  platform::WindowDescription desc;
+  desc.label = label;
+  desc.title = record.title;
+  desc.width = record.width;
+  desc.height = record.height;
+  desc.min_width = record.min_width;
+  desc.min_height = record.min_height;
+  desc.max_width = record.max_width;
+  desc.max_height = record.max_height;
+  desc.x = record.x;
+  desc.y = record.y;
+  desc.center = record.center;
+  desc.resizable = record.resizable;
+  desc.maximizable = record.maximizable;
+  desc.minimizable = record.minimizable;
+  desc.closable = record.closable;
+  desc.decorations = record.decorations;
+  desc.visible = record.visible;
+  desc.focus = record.focus;
+  desc.maximized = record.maximized;
+  desc.fullscreen = record.fullscreen;
+  desc.always_on_top = record.always_on_top;
+  if (record.theme)
+    desc.theme = *record.theme == config::Theme::dark ? platform::Theme::dark : platform::Theme::light;
+  const auto& icon = context_.default_icon;
+  desc.icon = platform::RgbaImage{{icon.rgba().begin(), icon.rgba().end()}, icon.width(), icon.height()};
+
+  platform::WindowCallbacks callbacks;
+  callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
+  callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
+  auto native = platform_->create_window(std::move(desc), std::move(callbacks));
+  if (!native) {
+    logger()->error("Error creating window: {}", native.error().message);
+    return fail("runtime error: failed to create window");
+  }
+  auto window = std::make_shared<WindowEntry>();
+  window->label = label;
+  window->native = *native;
+  window->webview_labels.push_back(label);
+  windows_.insert(window);
+
+  auto webview = std::make_shared<WebViewEntry>();
+  webview->label = label;
+  webview->window_label = label;
+  webview->native = window->native->create_webview(std::move(view));
+  webviews_.insert(webview);
+  emit_window_event(label, "shell://webview-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
+  emit_window_event(label, "shell://window-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
+  return {};
+}
+
+std::string App::origin_of(std::string_view webview_label) const {
+  std::lock_guard lock(origins_mutex_);
+  auto it = origins_.find(webview_label);
+  return it == origins_.end() ? std::string("null") : it->second;
+}
+
+void App::answer_asset(const std::string& webview_label, platform::SchemeRequest request,
+                       platform::SchemeResponder respond) {
+  std::string origin = origin_of(webview_label);
+  spawn([this, origin, request = std::move(request), respond = std::move(respond)]() mutable {
+    respond(serve_asset(context_.assets, request.uri, origin));
+  });
+}
+
+void App::emit_window_event(const std::string& label, std::string_view event, std::string_view payload) {
+  Result<void> sent;
+  if (event == "shell://webview-created" || event == "shell://window-created")
+    sent = events_.emit(event, payload);
+  else if (event.starts_with("shell://drag-"))
+    sent = events_.emit_to(EventTarget::any_label(label), event, payload);
+  else
+    sent = events_.emit_to(EventTarget::window(label), event, payload);
+  if (!sent) logger()->error("failed to emit {}: {}", event, sent.error().message);
+}
+
+void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
+  using namespace platform::window_event;
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, Resized>) {
+          emit_window_event(label, "shell://resize",
+                            fmt::format(R"({{"width":{},"height":{}}})", e.size.width, e.size.height));
+        } else if constexpr (std::is_same_v<E, Moved>) {
+          emit_window_event(label, "shell://move",
+                            fmt::format(R"({{"x":{},"y":{}}})", e.position.x, e.position.y));
+        } else if constexpr (std::is_same_v<E, Focused>) {
+          emit_window_event(label, e.focused ? "shell://focus" : "shell://blur", "null");
+        } else if constexpr (std::is_same_v<E, ScaleFactorChanged>) {
+          emit_window_event(label, "shell://scale-change",
+                            fmt::format(R"({{"scaleFactor":{},"size":{{"width":{},"height":{}}}}})",
+                                        json::format_f64(e.scale_factor), e.size.width,
+                                        e.size.height));
+        } else if constexpr (std::is_same_v<E, ThemeChanged>) {
+          emit_window_event(label, "shell://theme-changed",
+                            e.theme == platform::Theme::dark ? "\"dark\"" : "\"light\"");
+        } else if constexpr (std::is_same_v<E, Destroyed>) {
+          emit_window_event(label, "shell://destroyed", "null");
+        }
+      },
+      event);
+  deliver(run_event::WindowEvent{label, event});
+  if (std::holds_alternative<Destroyed>(event)) on_window_destroyed(label);
+}
+
+bool App::on_close_requested(const std::string& label) {
+  // A page that listens for the close request decides itself.
+  bool prevent = events_.has_window_listener("shell://close-requested", label);
+  emit_window_event(label, "shell://close-requested", "null");
+  auto flag = std::make_shared<std::atomic<bool>>(prevent);
+  deliver(run_event::CloseRequested{label, flag});
+  return flag->load();
+}
+
+void App::on_window_destroyed(const std::string& label) {
+  if (auto window = windows_.remove(label)) {
+    for (const auto& webview : window->webview_labels) webviews_.remove(webview);
+  }
+  if (windows_.size() != 0) return;
+  auto prevent = std::make_shared<std::atomic<bool>>(false);
+  deliver(run_event::ExitRequested{std::nullopt, prevent});
+  if (!prevent->load()) platform_->exit(0);
+}
+
+void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
+  auto position = [&] {
+    return fmt::format(R"({{"x":{},"y":{}}})", json::format_f64(drag.position.x),
+                       json::format_f64(drag.position.y));
+  };
+  auto paths = [&] {
+    boost::json::array list;
+    for (const auto& p : drag.paths) list.emplace_back(p);
+    return json::dump(list);
+  };
+  switch (drag.kind) {
+    case platform::DragKind::enter:
+      emit_window_event(label, "shell://drag-enter",
+                        fmt::format(R"({{"paths":{},"position":{}}})", paths(), position()));
+      break;
+    case platform::DragKind::over:
+      emit_window_event(label, "shell://drag-over", fmt::format(R"({{"position":{}}})", position()));
+      break;
+    case platform::DragKind::drop:
+      emit_window_event(label, "shell://drag-drop",
+                        fmt::format(R"({{"paths":{},"position":{}}})", paths(), position()));
+      break;
+    case platform::DragKind::leave:
+      emit_window_event(label, "shell://drag-leave", "null");
+      break;
+  }
+}
+
+void App::on_content_process_terminated(const std::string& label) {
+  auto log = logger();
+  log->debug("web content process terminated");
+  auto window = windows_.find(label);
+  if (!window) {
+    log->error("failed to get window");
+    return;
+  }
+  auto webview = webviews_.find(label);
+  if (!webview || webview->window_label != window->label) {
+    log->error("failed to find webview");
+    return;
+  }
+  webview->native->reload();
+  log->debug("webview reloaded");
+}
+
+}  // namespace lomir::shell

@@ -1,0 +1,131 @@
+#pragma once
+// The application object: compiled-in context, native platform, registries,
+// command groups, shared state and the lifecycle of the event loop.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "config/context.hpp"
+#include "platform/platform.hpp"
+#include "shell/command_group.hpp"
+#include "shell/event_registry.hpp"
+#include "shell/registries.hpp"
+#include "shell/resource_table.hpp"
+#include "shell/run_event.hpp"
+
+namespace lomir::shell {
+
+// The process arguments, in order.
+struct ShellEnv {
+  std::vector<std::string> args;
+};
+// No asset-protocol scope exists; the record is kept empty.
+struct ScopeRecord {};
+
+// What the bridge adds to every web view it prepares.
+struct WebViewHooks {
+  std::function<std::vector<std::string>(const std::string& window_label,
+                                         const std::string& webview_label)>
+      page_scripts;
+  platform::SchemeHandler ipc_scheme;
+  platform::MessageHandler ipc_message;
+};
+
+using RunCallback = std::function<void(class App&, const RunEvent&)>;
+using SetupHook = std::function<Result<void>(class App&)>;
+
+class App {
+ public:
+  App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const config::Context& context() const { return context_; }
+  const config::Settings& settings() const { return context_.settings; }
+  platform::Platform& platform() { return *platform_; }
+  const std::string& invoke_key() const { return invoke_key_; }
+
+  WindowRegistry& windows() { return windows_; }
+  WebViewRegistry& webviews() { return webviews_; }
+  EventRegistry& events() { return events_; }
+  ResourceTable& resources() { return resources_; }
+
+  // Command groups: registering a name again replaces it and moves it last.
+  void register_group(std::shared_ptr<CommandGroup> group);
+  Result<void> initialise_groups();
+  std::vector<std::string> group_names() const;
+  // Runs `f(group)` with the group store locked; false when no such group.
+  bool with_group(std::string_view name, const std::function<void(CommandGroup&)>& f);
+
+  // Shared state records, one per type.
+  template <typename T>
+  void manage(std::shared_ptr<T> record) {
+    std::lock_guard lock(state_mutex_);
+    auto [it, inserted] = state_.insert_or_assign(std::type_index(typeid(T)), std::move(record));
+    if (inserted) state_order_.push_back(it->first);
+  }
+  template <typename T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(state_mutex_);
+    auto it = state_.find(std::type_index(typeid(T)));
+    return it == state_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+  std::vector<std::type_index> state_order() const {
+    std::lock_guard lock(state_mutex_);
+    return state_order_;
+  }
+
+  void set_webview_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); }
+  void set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+
+  // Creates a window and its web view from a window record (main thread).
+  Result<void> create_window(const config::WindowRecord& record);
+
+  // Hands the main thread to the event loop; returns the exit status.
+  int run(RunCallback callback);
+
+  // The page address the web view of `label` loaded, and its origin.
+  std::string origin_of(std::string_view webview_label) const;
+
+ private:
+  void deliver(const RunEvent& event);
+  void on_ready();
+  void on_window_event(const std::string& label, const platform::WindowEvent& event);
+  bool on_close_requested(const std::string& label);
+  void on_window_destroyed(const std::string& label);
+  void on_drag(const std::string& label, const platform::DragEvent& drag);
+  void on_content_process_terminated(const std::string& label);
+  void finish();  // Exit delivery and cleanup
+  void emit_window_event(const std::string& label, std::string_view event, std::string_view payload);
+  void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
+                    platform::SchemeResponder respond);
+
+  config::Context context_;
+  std::unique_ptr<platform::Platform> platform_;
+  std::string invoke_key_;
+  WindowRegistry windows_;
+  WebViewRegistry webviews_;
+  EventRegistry events_{webviews_};
+  ResourceTable resources_;
+
+  mutable std::mutex groups_mutex_;
+  std::vector<std::shared_ptr<CommandGroup>> groups_;
+
+  mutable std::mutex state_mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> state_;
+  std::vector<std::type_index> state_order_;
+
+  WebViewHooks hooks_;
+  SetupHook setup_hook_;
+  RunCallback run_callback_;
+  bool setup_done_ = false;
+  bool finished_ = false;
+  mutable std::mutex origins_mutex_;
+  std::map<std::string, std::string, std::less<>> origins_;
+};
+
+}  // namespace lomir::shell

@@ -1,0 +1,59 @@
+#pragma once
+// Page listeners for named events, and the two emit operations (to all, to a
+// target) that deliver an event into the pages that listen for it.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "shell/event_target.hpp"
+#include "shell/registries.hpp"
+#include "util/result.hpp"
+
+namespace lomir::shell {
+
+inline constexpr std::string_view listeners_object_name = "__internal_unstable_listeners_object_id__";
+inline constexpr std::string_view listeners_function_name = "__internal_unstable_listeners_function_id__";
+
+class EventRegistry {
+ public:
+  explicit EventRegistry(const WebViewRegistry& webviews) : webviews_(webviews) {}
+
+  // Registers a page listener in `webview_label`'s page; answers its id.
+  Result<std::uint32_t> listen(std::string_view webview_label, const std::string& event,
+                               const EventTarget& target, std::uint32_t handler);
+  void unlisten(const std::string& event, std::uint32_t id);
+
+  // `payload_json` is JSON text ("null" when there is none).
+  Result<void> emit(std::string_view event, std::string_view payload_json) const;
+  Result<void> emit_to(const EventTarget& target, std::string_view event,
+                       std::string_view payload_json) const;
+
+  // Whether a page listens for `event` addressed to window `label`
+  // (a Window or WebviewWindow listener with that label).
+  bool has_window_listener(std::string_view event, std::string_view label) const;
+
+  static std::string registration_script(std::string_view event, const EventTarget& target,
+                                         std::uint32_t handler, std::uint32_t id);
+  static std::string delivery_script(std::string_view event, std::string_view payload_json,
+                                     const std::vector<std::uint32_t>& ids);
+
+ private:
+  Result<void> deliver(const EventTarget* target, std::string_view event,
+                       std::string_view payload_json) const;
+
+  struct Record {
+    EventTarget target;
+    std::uint32_t id;
+    auto operator<=>(const Record&) const = default;
+  };
+  const WebViewRegistry& webviews_;
+  mutable std::mutex mutex_;
+  // web view label -> event name -> records
+  std::map<std::string, std::map<std::string, std::set<Record>, std::less<>>, std::less<>> records_;
+  std::atomic<std::uint32_t> next_id_{0};
+};
+
+}  // namespace lomir::shell

@@ -1,0 +1,78 @@
+#include "shell/page_address.hpp"
+
+#include <boost/url/parse.hpp>
+#include <cctype>
+
+namespace lomir::shell {
+namespace {
+boost::urls::url asset_base() { return boost::urls::url("shell://localhost"); }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string default_port(std::string_view scheme_text) {
+  auto scheme = lower(scheme_text);
+  if (scheme == "https" || scheme == "wss") return "443";
+  if (scheme == "http" || scheme == "ws") return "80";
+  return {};
+}
+
+// The port that decides "same origin": the written one, else the scheme's default.
+std::string effective_port(boost::urls::url_view u) {
+  if (u.has_port()) return std::string(u.port());
+  return default_port(u.scheme());
+}
+}  // namespace
+
+Result<std::string> page_address(const config::WindowUrl& url,
+                                 const std::optional<boost::urls::url>& frontend) {
+  boost::urls::url base = frontend ? *frontend : asset_base();
+  std::string address;
+  if (url.kind == config::WindowUrl::Kind::external) {
+    address = url.value;
+  } else if (url.value == "index.html") {
+    address = std::string(base.buffer());
+  } else {
+    auto ref = boost::urls::parse_uri_reference(url.value);
+    if (!ref) return fail("invalid url: " + ref.error().message());
+    boost::urls::url resolved;
+    auto r = boost::urls::resolve(base, *ref, resolved);
+    if (!r) return fail("invalid url: " + r.error().message());
+    address = std::string(resolved.buffer());
+  }
+  if (lower(address.substr(0, 5)) == "data:")
+    return fail("data URLs are not supported without the `webview-data-url` feature.");
+  return address;
+}
+
+bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend) {
+  if (lower(url.scheme()) == "shell" && url.has_authority() && lower(url.host()) == "localhost")
+    return true;
+  boost::urls::url base = frontend ? *frontend : asset_base();
+  return lower(url.scheme()) == lower(base.scheme()) && url.has_authority() &&
+         lower(url.host()) == lower(base.host()) && effective_port(url) == effective_port(base);
+}
+
+std::string window_origin(std::string_view address) {
+  auto parsed = boost::urls::parse_absolute_uri(address);
+  if (!parsed || !parsed->has_authority() || parsed->host().empty()) return "null";
+  if (lower(parsed->scheme()) == "data") return "null";
+  std::string origin = std::string(parsed->scheme()) + "://" + std::string(parsed->host());
+  if (parsed->has_port() && parsed->port() != default_port(parsed->scheme()))
+    origin += ":" + std::string(parsed->port());
+  return origin;
+}
+
+bool is_valid_label(std::string_view label) {
+  for (char c : label) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_')
+      continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lomir::shell

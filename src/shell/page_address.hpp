@@ -1,0 +1,30 @@
+#pragma once
+// Which address a web view loads, which page URLs count as local, and the
+// origin string of a web view.
+#include <boost/url/url.hpp>
+#include <boost/url/url_view.hpp>
+#include <optional>
+#include <string>
+
+#include "config/window_record.hpp"
+#include "util/result.hpp"
+
+namespace lomir::shell {
+
+inline constexpr std::string_view asset_origin = "shell://localhost";
+
+// `index.html` is the base itself; other app paths resolve against it;
+// `data:` is refused.
+Result<std::string> page_address(const config::WindowUrl& url,
+                                 const std::optional<boost::urls::url>& frontend);
+
+// `shell://localhost/...`, or the frontend's scheme, host and port.
+bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend);
+
+// scheme://host[:port] with the port only when written; "null" without a host.
+std::string window_origin(std::string_view address);
+
+// Letters, digits, `-`, `/`, `:`, `_`.
+bool is_valid_label(std::string_view label);
+
+}  // namespace lomir::shell

@@ -1,0 +1,122 @@
+#include "startup/startup.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <pthread.h>
+
+#include "bridge/channel.hpp"
+#include "bridge/resources_group.hpp"
+#include "commands/app_group.hpp"
+#include "commands/event_group.hpp"
+#include "commands/image_group.hpp"
+#include "commands/menu_group.hpp"
+#include "commands/path_group.hpp"
+#include "commands/window_group.hpp"
+#include "util/fatal.hpp"
+#include "util/random.hpp"
+#include "util/thread_name.hpp"
+#include "util/z85.hpp"
+
+namespace lomir::startup {
+
+Builder make_builder() {
+  std::uint8_t bytes[16];
+  if (auto r = random_bytes(bytes); !r)
+    fatal("an error value was found where success was required: " + r.error().message);
+  Builder builder;
+  builder.invoke_key = *z85::encode(bytes);
+  return builder;
+}
+
+namespace {
+struct ContextJob {
+  config::Context (*construct)();
+  std::optional<config::Context> result;
+};
+
+void* context_thread(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  set_thread_name("creating-generated-context");
+  FatalUnwindScope unwind;
+  try {
+    job->result.emplace(job->construct());
+  } catch (const FatalUnwind&) {
+  }
+  return nullptr;
+}
+}  // namespace
+
+config::Context build_context(config::Context (*construct)()) {
+  ContextJob job{construct, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    std::fputs("the generated context failed during its creation\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(fatal_exit_status);
+  }
+  return std::move(*job.result);
+}
+
+Application build_application(Builder builder, config::Context context,
+                              std::unique_ptr<platform::Platform> platform,
+                              std::vector<std::string> args) {
+  auto check = [](Result<void> r) {
+    if (!r) fatal("error while running the application: Error(\"" + r.error().message + "\")");
+  };
+  auto tables = context.access;
+  Application out;
+  out.app = std::make_unique<shell::App>(std::move(context), std::move(platform),
+                                         std::move(builder.invoke_key));
+  shell::App& app = *out.app;
+  app.set_setup_hook(std::move(builder.setup));
+  out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));
+  app.set_webview_hooks(out.bridge->webview_hooks());
+
+  // The default application menu belongs here, before any group exists.
+  check(commands::install_default_menu(app));
+
+  for (auto group : {commands::make_path_group(), commands::make_event_group(),
+                     commands::make_window_group(), commands::make_webview_group(),
+                     commands::make_app_group(), bridge::make_resources_group(),
+                     commands::make_image_group(), commands::make_menu_group()}) {
+    app.register_group(group);
+    check(group->initialise(app, boost::json::value()));
+  }
+
+  auto channels = std::make_shared<bridge::ChannelDataStore>();
+  app.manage(std::make_shared<shell::ShellEnv>(shell::ShellEnv{std::move(args)}));
+  app.manage(std::make_shared<shell::ScopeRecord>());
+  app.manage(channels);
+
+  auto channel_group = bridge::make_channel_group(channels);
+  app.register_group(channel_group);
+  check(channel_group->initialise(app, boost::json::value()));
+  check(app.initialise_groups());
+  return out;
+}
+
+std::vector<std::string> process_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i] == '\0') {
+      args.push_back(all.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return args;
+}
+
+}  // namespace lomir::startup
