@@ -64,6 +64,12 @@ void App::deliver(const RunEvent& event) {
 }
 
 int App::run(RunCallback callback) {
+  int status = platform_->run(loop_callbacks(std::move(callback)));
+  finish();
+  return status;
+}
+
+platform::LoopCallbacks App::loop_callbacks(RunCallback callback) {
   run_callback_ = std::move(callback);
   platform::LoopCallbacks loop;
   loop.on_ready = [this] { on_ready(); };
@@ -77,9 +83,7 @@ int App::run(RunCallback callback) {
   };
   loop.on_terminate = [this] { finish(); };
   loop.on_menu = [this](std::string id) { deliver(run_event::MenuEvent{std::move(id)}); };
-  int status = platform_->run(std::move(loop));
-  finish();
-  return status;
+  return loop;
 }
 
 void App::finish() {

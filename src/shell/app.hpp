@@ -87,6 +87,10 @@ class App {
 
   // Hands the main thread to the event loop; returns the exit status.
   int run(RunCallback callback);
+  // What the loop reports to the app (for backends driven step by step).
+  platform::LoopCallbacks loop_callbacks(RunCallback callback);
+  // Delivers Exit once and clears every resource table.
+  void finish();
 
   // The page address the web view of `label` loaded, and its origin.
   std::string origin_of(std::string_view webview_label) const;
@@ -99,7 +103,6 @@ class App {
   void on_window_destroyed(const std::string& label);
   void on_drag(const std::string& label, const platform::DragEvent& drag);
   void on_content_process_terminated(const std::string& label);
-  void finish();  // Exit delivery and cleanup
   void emit_window_event(const std::string& label, std::string_view event, std::string_view payload);
   void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
                     platform::SchemeResponder respond);
