@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <set>
 #include <string>
@@ -47,7 +48,7 @@ std::vector<std::pair<Point, Point>> glyph_strokes() {
   };
   Point prev{15.4, 10.9};  // the bowl's curve, as 12 chords of a half circle
   for (int i = 1; i <= 12; ++i) {
-    double a = -M_PI / 2 + M_PI * i / 12;
+    double a = -std::numbers::pi / 2 + std::numbers::pi * i / 12;
     Point next{15.4 + 2.9 * std::cos(a), 13.8 + 2.9 * std::sin(a)};
     strokes.push_back({prev, next});
     prev = next;
