@@ -28,6 +28,8 @@ Result<value> parse(std::string_view text) {
   std::string what = ec == boost::json::error::incomplete
                          ? std::string("EOF while parsing a value")
                          : ec.message();
+  // Columns count from 1 at the offending byte; at the end, the last byte.
+  if (ec != boost::json::error::incomplete) ++column;
   return fail(fmt::format("{} at line {} column {}", what, line, column));
 }
 

@@ -45,7 +45,7 @@ TEST(JsonReaders, MismatchTexts) {
 TEST(JsonParse, SyntaxErrorsNamePosition) {
   auto r = json::parse("{\"a\":\n  x}");
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().message.find("line 2 column 2"), std::string::npos) << r.error().message;
+  EXPECT_NE(r.error().message.find("line 2 column 3"), std::string::npos) << r.error().message;
   EXPECT_FALSE(json::parse("{} x"));
   EXPECT_FALSE(json::parse(""));
 }

@@ -219,11 +219,13 @@ void HeadlessPlatform::pump() {
 
 bool HeadlessPlatform::pump_until(const std::function<bool()>& done, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Answers may come straight from worker threads, so wake up often.
   while (!done()) {
     pump();
     if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::unique_lock lock(mutex_);
-    if (wake_.wait_until(lock, deadline, [&] { return !queue_.empty(); }) == false) return done();
+    wake_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
   }
   return true;
 }
