@@ -1,1 +1,161 @@
-#include "platform/platform.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include "platform/gtk/gtk_screen.hpp"
+#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/post_queue.hpp"
+#include "platform/gtk/web_context.hpp"
+#include "util/fatal.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+class GtkPlatform final : public Platform {
+ public:
+  explicit GtkPlatform(std::string application_id)
+      : application_id_(std::move(application_id)),
+        main_thread_(std::this_thread::get_id()),
+        queue_(std::make_shared<PostQueue>()) {
+    set_application_id(application_id_);
+  }
+
+  GtkPlatform(const GtkPlatform&) = delete;
+  GtkPlatform& operator=(const GtkPlatform&) = delete;
+
+  // Windows still open are destroyed without reporting anything.
+  ~GtkPlatform() override {
+    queue_->close();
+    if (!is_main_thread()) return;
+    for (const auto& weak : windows_) {
+      if (auto window = weak.lock()) window->destroy_quietly();
+    }
+  }
+
+  int run(LoopCallbacks callbacks) override {
+    ensure_gtk();
+    callbacks_ = std::move(callbacks);
+    if (ended_) {  // exit() came before the loop
+      queue_->close();
+      return exit_status_;
+    }
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    // Ahead of anything posted during startup.
+    ready_source_ = g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
+    const guint term_source = g_unix_signal_add(SIGTERM, on_terminate_signal, this);
+    const guint int_source = g_unix_signal_add(SIGINT, on_terminate_signal, this);
+
+    g_main_loop_run(loop_);
+
+    ended_ = true;
+    queue_->close();
+    g_source_remove(term_source);
+    g_source_remove(int_source);
+    if (ready_source_ != 0) g_source_remove(ready_source_);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+    // Windows destroyed in the last turn are gone on the server when run returns.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    return exit_status_;
+  }
+
+  void post(std::function<void()> task) override { queue_->post(std::move(task)); }
+
+  void exit(int status) override {
+    if (!is_main_thread()) {
+      queue_->post([this, status] { exit(status); });
+      return;
+    }
+    stop(status);
+  }
+
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  bool loop_ended() const override { return ended_; }
+
+  Result<std::shared_ptr<Window>> create_window(WindowDescription description,
+                                                WindowCallbacks callbacks) override {
+    if (!is_main_thread()) return fail("failed to create window");
+    ensure_gtk();
+    auto window = WindowImpl::create(queue_, std::move(description), std::move(callbacks));
+    std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
+    windows_.push_back(window);
+    return window;
+  }
+
+  std::vector<Monitor> monitors() const override {
+    ensure_gtk();
+    return list_monitors();
+  }
+  std::optional<Monitor> primary_monitor() const override {
+    ensure_gtk();
+    return find_primary_monitor();
+  }
+  PhysicalPosition cursor_position() const override {
+    ensure_gtk();
+    return pointer_position();
+  }
+
+ private:
+  void ensure_gtk() const {
+    static bool initialised = false;
+    if (initialised) return;
+    // The program name becomes the X11 window class.
+    if (g_get_prgname() == nullptr) g_set_prgname(application_id_.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) fatal("failed to initialise GTK (is a display available?)");
+    initialised = true;
+  }
+
+  void stop(int status) {
+    if (ended_) return;
+    exit_status_ = status;
+    ended_ = true;
+    queue_->close();  // nothing posted from here on runs
+    if (loop_ != nullptr) g_main_loop_quit(loop_);
+  }
+
+  static gboolean on_ready(gpointer data) {
+    auto& self = *static_cast<GtkPlatform*>(data);
+    self.ready_source_ = 0;
+    NotificationScope scope;
+    if (self.callbacks_.on_ready) self.callbacks_.on_ready();
+    return G_SOURCE_REMOVE;
+  }
+
+  // SIGTERM and SIGINT are the system's terminate path: Exit is delivered
+  // by the portable side, then the loop ends with status 0.
+  static gboolean on_terminate_signal(gpointer data) {
+    auto& self = *static_cast<GtkPlatform*>(data);
+    if (self.ended_) return G_SOURCE_CONTINUE;
+    {
+      NotificationScope scope;
+      if (self.callbacks_.on_terminate) self.callbacks_.on_terminate();
+    }
+    self.stop(0);
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::string application_id_;
+  std::thread::id main_thread_;
+  std::shared_ptr<PostQueue> queue_;
+  LoopCallbacks callbacks_;
+  GMainLoop* loop_ = nullptr;
+  guint ready_source_ = 0;
+  int exit_status_ = 0;
+  std::atomic<bool> ended_{false};
+  std::vector<std::weak_ptr<WindowImpl>> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform(std::string application_id) {
+  return std::make_unique<GtkPlatform>(std::move(application_id));
+}
+
+}  // namespace lomir::platform::gtk

@@ -1,0 +1,71 @@
+#include "platform/gtk/gtk_screen.hpp"
+
+#include <cmath>
+
+namespace lomir::platform::gtk {
+
+namespace {
+PhysicalRect rect_to_physical(const GdkRectangle& rect, double scale) {
+  return {{to_physical(rect.x, scale), to_physical(rect.y, scale)},
+          {static_cast<std::uint32_t>(to_physical(rect.width, scale)),
+           static_cast<std::uint32_t>(to_physical(rect.height, scale))}};
+}
+}  // namespace
+
+std::int32_t to_physical(double logical, double scale) {
+  return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+  const double scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle geometry;
+  GdkRectangle work_area;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work_area);
+  Monitor result;
+  if (const char* model = gdk_monitor_get_model(monitor); model != nullptr) result.name = model;
+  result.bounds = rect_to_physical(geometry, scale);
+  result.work_area = rect_to_physical(work_area, scale);
+  result.scale_factor = scale;
+  return result;
+}
+
+std::vector<Monitor> list_monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  std::vector<Monitor> result;
+  if (display == nullptr) return result;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) {
+      result.push_back(describe_monitor(monitor));
+    }
+  }
+  return result;
+}
+
+std::optional<Monitor> find_primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  // X servers without a primary output (Xvfb) name none: take the first.
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+PhysicalPosition pointer_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return {};
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  if (pointer == nullptr) return {};
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const double scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1.0;
+  return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+}  // namespace lomir::platform::gtk

@@ -1,0 +1,516 @@
+#include "platform/gtk/gtk_webview.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/gtk/gtk_screen.hpp"
+#include "platform/gtk/web_context.hpp"
+#include "util/log.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+constexpr const char* kImplKey = "lomir-webview";
+
+void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
+
+GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool offers_uri_list(GdkDragContext* context) {
+  for (GList* item = gdk_drag_context_list_targets(context); item != nullptr; item = item->next) {
+    if (GDK_POINTER_TO_ATOM(item->data) == uri_list_atom()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> file_paths(GtkSelectionData* selection) {
+  std::vector<std::string> paths;
+  gchar** uris = gtk_selection_data_get_uris(selection);
+  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
+  return paths;
+}
+
+std::vector<std::uint8_t> read_all(GInputStream* stream) {
+  std::vector<std::uint8_t> body;
+  if (stream == nullptr) return body;
+  std::uint8_t chunk[16384];
+  GError* error = nullptr;
+  gssize read = 0;
+  while ((read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error)) > 0) {
+    body.insert(body.end(), chunk, chunk + read);
+  }
+  if (error != nullptr) {
+    logger()->error("failed to read a request body: {}", error->message);
+    g_error_free(error);
+  }
+  return body;
+}
+
+// Header text that libsoup would refuse (it must not break the response).
+bool header_is_sendable(const std::string& name, const std::string& value) {
+  const auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+  return !name.empty() && std::ranges::none_of(name, bad) && std::ranges::none_of(value, bad) &&
+         name.find(':') == std::string::npos;
+}
+
+// One scheme request waiting for its answer. The responder may run on any
+// thread; the answer is handed to WebKit on the main thread.
+class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
+ public:
+  PendingRequest(WebKitURISchemeRequest* request, std::shared_ptr<PostQueue> queue,
+                 std::weak_ptr<WebViewImpl> view)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+        queue_(std::move(queue)),
+        view_(std::move(view)),
+        main_thread_(std::this_thread::get_id()) {}
+
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
+  // An unanswered request stays unanswered (the page keeps waiting), as
+  // the portable side intends when it drops a responder.
+  ~PendingRequest() {
+    if (std::this_thread::get_id() == main_thread_) {
+      g_object_unref(request_);
+    } else {
+      queue_->post([request = request_] { g_object_unref(request); });
+    }
+  }
+
+  void answer(SchemeResponse response) {
+    if (answered_.exchange(true)) {
+      logger()->error("a scheme request was answered twice");
+      return;
+    }
+    queue_->post([self = shared_from_this(), response = std::move(response)]() mutable {
+      self->finish(std::move(response));
+    });
+  }
+
+ private:
+  void finish(SchemeResponse response) {
+    const auto view = view_.lock();
+    if (!view || !view->alive()) return;  // the view is gone: nobody to answer
+    const gsize length = response.body.size();
+    GBytes* bytes = g_bytes_new(response.body.data(), length);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* native = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+    webkit_uri_scheme_response_set_status(native, response.status, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      if (!header_is_sendable(name, value)) {
+        logger()->error("dropped an unsendable response header `{}`", name);
+        continue;
+      }
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+      if (strcasecmp(name.c_str(), "Content-Type") == 0) {
+        // WebKit wants the bare media type here; the full value stays a header.
+        const std::string media_type = value.substr(0, value.find(';'));
+        webkit_uri_scheme_response_set_content_type(native, media_type.c_str());
+      }
+    }
+    webkit_uri_scheme_response_set_http_headers(native, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request_, native);
+    g_object_unref(native);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  WebKitURISchemeRequest* request_;
+  std::shared_ptr<PostQueue> queue_;
+  std::weak_ptr<WebViewImpl> view_;
+  std::thread::id main_thread_;
+  std::atomic<bool> answered_{false};
+};
+
+// Fires a DOM mouse event for the back (3) or forward (4) button at the
+// element under the pointer; an uncancelled mouseup walks the history.
+std::string extra_button_script(bool press, bool back, int buttons, int detail, LogicalPosition client,
+                                double screen_x, double screen_y, GdkModifierType state) {
+  const char* type = press ? "mousedown" : "mouseup";
+  const char* step = press ? "" : (back ? "history.back();" : "history.forward();");
+  const auto flag = [state](int mask) { return (state & mask) != 0 ? "true" : "false"; };
+  return fmt::format(
+      "(() => {{"
+      " const target = document.elementFromPoint({x}, {y}) || document.documentElement;"
+      " if (!target) return;"
+      " const event = new MouseEvent('{type}', {{bubbles: true, cancelable: true, composed: true,"
+      " view: window, detail: {detail}, screenX: {sx}, screenY: {sy}, clientX: {x}, clientY: {y},"
+      " ctrlKey: {ctrl}, shiftKey: {shift}, altKey: {alt}, metaKey: {meta},"
+      " button: {button}, buttons: {buttons}}});"
+      " if (target.dispatchEvent(event)) {{ {step} }}"
+      " }})();",
+      fmt::arg("x", client.x), fmt::arg("y", client.y), fmt::arg("type", type),
+      fmt::arg("detail", detail), fmt::arg("sx", screen_x), fmt::arg("sy", screen_y),
+      fmt::arg("ctrl", flag(GDK_CONTROL_MASK)), fmt::arg("shift", flag(GDK_SHIFT_MASK)),
+      fmt::arg("alt", flag(GDK_MOD1_MASK)), fmt::arg("meta", flag(GDK_META_MASK | GDK_SUPER_MASK)),
+      fmt::arg("button", back ? 3 : 4), fmt::arg("buttons", buttons), fmt::arg("step", step));
+}
+
+}  // namespace
+
+std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queue, GtkWindow* window,
+                                                 WebViewDescription description) {
+  auto impl = std::make_shared<WebViewImpl>(std::move(queue), std::move(description));
+  impl->build(window);
+  return impl;
+}
+
+WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription description)
+    : queue_(std::move(queue)), description_(std::move(description)) {}
+
+WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  auto* held = static_cast<std::shared_ptr<WebViewImpl>*>(g_object_get_data(G_OBJECT(view), kImplKey));
+  return held != nullptr ? held->get() : nullptr;
+}
+
+void WebViewImpl::build(GtkWindow* window) {
+  content_ = webkit_user_content_manager_new();
+  for (const std::string& source : description_.user_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler(content_, "ipc");
+
+  for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
+
+  // No inspector; media may play without a gesture; Tab also reaches links;
+  // no back/forward swipes.
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,
+      "enable-tabs-to-links", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
+                                       "user-content-manager", content_, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_set_data_full(G_OBJECT(view_), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
+                         release_impl);
+  connect_signals();
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, description_.url.c_str());
+}
+
+void WebViewImpl::connect_signals() {
+  GObject* view = G_OBJECT(view_);
+  g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  // These run before WebKit's own class handlers, which they may stop.
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
+  g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), this);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
+}
+
+// ---- seam -------------------------------------------------------------------
+
+void WebViewImpl::evaluate(std::string script) {
+  queue_->post([weak = weak_from_this(), script = std::move(script)] {
+    if (auto self = weak.lock()) self->run_script(script);
+  });
+}
+
+void WebViewImpl::run_script(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string WebViewImpl::current_url() const {
+  const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+void WebViewImpl::reload() {
+  if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+PhysicalPosition WebViewImpl::position() const {
+  if (view_ == nullptr) return {};
+  GtkWidget* widget = GTK_WIDGET(view_);
+  int x = 0;
+  int y = 0;
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+  const double scale = gtk_widget_get_scale_factor(widget);
+  return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+PhysicalSize WebViewImpl::size() const {
+  if (view_ == nullptr) return {};
+  GtkWidget* widget = GTK_WIDGET(view_);
+  const double scale = gtk_widget_get_scale_factor(widget);
+  return {static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_width(widget), scale)),
+          static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_height(widget), scale))};
+}
+
+// ---- scheme requests and messages ---------------------------------------------
+
+void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
+  const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+  const auto entry = std::ranges::find_if(description_.schemes,
+                                          [&](const auto& pair) { return pair.first == scheme; });
+  if (entry == description_.schemes.end() || !entry->second) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+
+  SchemeRequest gathered;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  gathered.method = method != nullptr ? method : "GET";
+  gathered.uri = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer list) {
+          static_cast<HeaderList*>(list)->emplace_back(name, value);
+        },
+        &gathered.headers);
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  gathered.body = read_all(body);
+  if (body != nullptr) g_object_unref(body);
+
+  auto pending = std::make_shared<PendingRequest>(request, queue_, weak_from_this());
+  entry->second(description_.label, std::move(gathered),
+                [pending](SchemeResponse response) { pending->answer(std::move(response)); });
+}
+
+void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                    gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) {
+    logger()->debug("ignored a non-string ipc message");
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string message = text != nullptr ? text : "";
+  g_free(text);
+  impl.description_.ipc_handler(impl.description_.label, std::move(message), impl.current_url());
+}
+
+// ---- navigation -----------------------------------------------------------------
+
+gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);  // no new windows
+      break;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+    default:
+      // Every navigation is allowed, and a response the view cannot show
+      // is still shown rather than downloaded (downloads are cancelled by
+      // the web context).
+      webkit_policy_decision_use(decision);
+      break;
+  }
+  return TRUE;
+}
+
+GtkWidget* WebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // window.open answers null
+}
+
+void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
+                  static_cast<int>(reason));
+  if (impl.view_ != nullptr && impl.description_.on_content_process_terminated) {
+    impl.description_.on_content_process_terminated();
+  }
+}
+
+void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  impl.view_ = nullptr;
+  if (impl.drag_.leave_source != 0) g_source_remove(impl.drag_.leave_source);
+  impl.drag_ = {};
+  if (impl.content_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(impl.content_, self);
+    g_clear_object(&impl.content_);
+  }
+}
+
+// ---- extra mouse buttons ----------------------------------------------------------
+
+LogicalPosition WebViewImpl::pointer_in_view(double x_root, double y_root) const {
+  GtkWidget* widget = GTK_WIDGET(view_);
+  int x = 0;
+  int y = 0;
+  if (GdkWindow* native = gtk_widget_get_window(widget)) gdk_window_get_origin(native, &x, &y);
+  if (!gtk_widget_get_has_window(widget)) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    x += allocation.x;
+    y += allocation.y;
+  }
+  return {std::floor(x_root - x), std::floor(y_root - y)};
+}
+
+gboolean WebViewImpl::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
+  // X11 numbers the back and forward buttons 8 and 9.
+  if (event->button != 8 && event->button != 9) return FALSE;
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  return impl.view_ != nullptr && impl.handle_extra_button(event);
+}
+
+bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
+  // GTK adds 2BUTTON/3BUTTON events after the plain press; the click count
+  // below already covers them.
+  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return true;
+  const bool press = event->type == GDK_BUTTON_PRESS;
+  const bool back = event->button == 8;
+  ExtraButtons& b = buttons_;
+  if (press) {
+    gint double_click_time = 400;
+    gint double_click_distance = 5;
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time",
+                 &double_click_time, "gtk-double-click-distance", &double_click_distance, nullptr);
+    const bool repeat = b.last_button == event->button &&
+                        event->time - b.last_time <= static_cast<guint32>(double_click_time) &&
+                        std::abs(event->x_root - b.last_x) <= double_click_distance &&
+                        std::abs(event->y_root - b.last_y) <= double_click_distance;
+    b.click_count = repeat ? b.click_count + 1 : 1;
+    b.last_button = event->button;
+    b.last_time = event->time;
+    b.last_x = event->x_root;
+    b.last_y = event->y_root;
+  }
+  (back ? b.back_down : b.forward_down) = press;
+
+  const auto state = static_cast<GdkModifierType>(event->state);
+  int buttons = 0;
+  if (state & GDK_BUTTON1_MASK) buttons |= 1;
+  if (state & GDK_BUTTON3_MASK) buttons |= 2;
+  if (state & GDK_BUTTON2_MASK) buttons |= 4;
+  if (b.back_down) buttons |= 8;
+  if (b.forward_down) buttons |= 16;
+
+  run_script(extra_button_script(press, back, buttons, std::max(b.click_count, 1),
+                                 pointer_in_view(event->x_root, event->y_root), event->x_root,
+                                 event->y_root, state));
+  return true;  // the page sees only the event built above
+}
+
+// ---- file drags -------------------------------------------------------------------
+// GTK sends drag-leave right before drag-drop, so a leave is only reported
+// once the loop settles without a drop.
+
+void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
+  if (!description_.on_drag) return;
+  description_.on_drag(DragEvent{kind, std::move(paths), drag_.position});
+}
+
+void WebViewImpl::reset_drag() {
+  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
+  drag_ = {};
+}
+
+gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                     guint time, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context)) {
+    return FALSE;  // not a file drag: WebKit handles it
+  }
+  DragState& drag = impl.drag_;
+  if (drag.leave_source != 0) {
+    g_source_remove(drag.leave_source);
+    drag.leave_source = 0;
+  }
+  drag.position = {static_cast<double>(x), static_cast<double>(y)};
+  if (!drag.active) {
+    drag.active = true;
+    gtk_drag_get_data(widget, context, uri_list_atom(), time);  // enter follows with the paths
+  } else if (drag.entered) {
+    impl.report_drag(DragKind::over);
+  }
+  gdk_drag_status(context, GDK_ACTION_COPY, time);
+  return TRUE;
+}
+
+void WebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                        GtkSelectionData* selection, guint, guint time, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  DragState& drag = impl.drag_;
+  if (!drag.active) return;
+  g_signal_stop_emission_by_name(widget, "drag-data-received");
+  if (!drag.entered) {
+    drag.entered = true;
+    drag.paths = file_paths(selection);
+    impl.report_drag(DragKind::enter, drag.paths);
+  }
+  if (drag.dropping) {
+    impl.report_drag(DragKind::drop, drag.paths);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    impl.reset_drag();
+  }
+}
+
+void WebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (!impl.drag_.active) return;
+  g_signal_stop_emission_by_name(widget, "drag-leave");
+  if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
+}
+
+gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  impl.drag_.leave_source = 0;
+  if (impl.drag_.active && !impl.drag_.dropping) {
+    if (impl.drag_.entered) impl.report_drag(DragKind::leave);
+    impl.reset_drag();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean WebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
+                                   gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  DragState& drag = impl.drag_;
+  if (!drag.active) return FALSE;
+  if (drag.leave_source != 0) {
+    g_source_remove(drag.leave_source);
+    drag.leave_source = 0;
+  }
+  drag.position = {static_cast<double>(x), static_cast<double>(y)};
+  drag.dropping = true;
+  if (drag.entered) {
+    // The paths came with enter; a drag's data does not change.
+    impl.report_drag(DragKind::drop, drag.paths);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    impl.reset_drag();
+  }  // else: the enter data is on its way and finishes the drop
+  return TRUE;
+}
+
+}  // namespace lomir::platform::gtk

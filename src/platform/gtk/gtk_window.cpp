@@ -1,0 +1,345 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/gtk/gtk_screen.hpp"
+#include "platform/gtk/gtk_webview.hpp"
+#include "util/log.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+constexpr const char* kImplKey = "lomir-window";
+
+void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); }
+
+WindowImpl* impl_of(gpointer widget) {
+  auto* held = static_cast<std::shared_ptr<WindowImpl>*>(g_object_get_data(G_OBJECT(widget), kImplKey));
+  return held != nullptr ? held->get() : nullptr;
+}
+
+int whole_points(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
+
+Theme system_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return Theme::light;
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
+  std::string theme_name = name != nullptr ? name : "";
+  g_free(name);
+  std::ranges::transform(theme_name, theme_name.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return prefer_dark || theme_name.find("dark") != std::string::npos ? Theme::dark : Theme::light;
+}
+
+// Builds a pixbuf from tightly packed RGBA rows; null when the sizes disagree.
+GdkPixbuf* pixbuf_from(const RgbaImage& image) {
+  const std::size_t expected = std::size_t{image.width} * image.height * 4;
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected ||
+      image.width > 1u << 14 || image.height > 1u << 14) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(image.width),
+                                                static_cast<int>(image.height),
+                                                static_cast<int>(image.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+}  // namespace
+
+std::shared_ptr<WindowImpl> WindowImpl::create(std::shared_ptr<PostQueue> queue,
+                                               WindowDescription description,
+                                               WindowCallbacks callbacks) {
+  auto impl = std::make_shared<WindowImpl>(std::move(queue), std::move(description), std::move(callbacks));
+  impl->build();
+  return impl;
+}
+
+WindowImpl::WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription description,
+                       WindowCallbacks callbacks)
+    : queue_(std::move(queue)), description_(std::move(description)), callbacks_(std::move(callbacks)) {}
+
+void WindowImpl::build() {
+  const WindowDescription& d = description_;
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_set_data_full(G_OBJECT(window_), kImplKey, new std::shared_ptr<WindowImpl>(shared_from_this()),
+                         release_impl);
+
+  gtk_window_set_title(window_, d.title.c_str());
+  gtk_window_set_default_size(window_, whole_points(d.width), whole_points(d.height));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (d.min_width || d.min_height) {
+    geometry.min_width = whole_points(d.min_width.value_or(1));
+    geometry.min_height = whole_points(d.min_height.value_or(1));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (d.max_width || d.max_height) {
+    geometry.max_width = d.max_width ? whole_points(*d.max_width) : G_MAXSHORT;
+    geometry.max_height = d.max_height ? whole_points(*d.max_height) : G_MAXSHORT;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window_, nullptr, &geometry, GdkWindowHints(hints));
+
+  if (d.x && d.y && !d.center) {
+    gtk_window_move(window_, static_cast<int>(std::lround(*d.x)), static_cast<int>(std::lround(*d.y)));
+  } else {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  }
+  gtk_window_set_resizable(window_, d.resizable);
+  gtk_window_set_decorated(window_, d.decorations);
+  gtk_window_set_deletable(window_, d.closable);
+  gtk_window_set_keep_above(window_, d.always_on_top);
+  if (GdkPixbuf* icon = pixbuf_from(d.icon)) {
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  } else if (!d.icon.rgba.empty()) {
+    logger()->warn("window icon ignored: {}x{} does not match {} bytes", d.icon.width, d.icon.height,
+                   d.icon.rgba.size());
+  }
+  // GTK has one theme per process; a window that asks for one sets it.
+  if (d.theme) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *d.theme == Theme::dark ? TRUE : FALSE, nullptr);
+  }
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect_after(window_, "configure-event", G_CALLBACK(on_configure_event), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
+  GtkSettings* settings = gtk_settings_get_default();
+  // Tied to the widget's lifetime: disconnected when it is finalised.
+  g_signal_connect_object(settings, "notify::gtk-application-prefer-dark-theme",
+                          G_CALLBACK(on_settings_changed), window_, GConnectFlags(0));
+  g_signal_connect_object(settings, "notify::gtk-theme-name", G_CALLBACK(on_settings_changed), window_,
+                          GConnectFlags(0));
+
+  last_scale_ = scale_factor();
+  last_theme_ = theme();
+  last_size_ = {static_cast<std::uint32_t>(to_physical(whole_points(d.width), last_scale_)),
+                static_cast<std::uint32_t>(to_physical(whole_points(d.height), last_scale_))};
+
+  if (d.maximized) gtk_window_maximize(window_);
+  if (d.fullscreen) gtk_window_fullscreen(window_);
+  gtk_window_set_focus_on_map(window_, d.focus);
+  if (d.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+    if (d.focus) gtk_window_present(window_);
+  }
+}
+
+// ---- queries ----------------------------------------------------------------
+
+std::string WindowImpl::title() const {
+  if (window_ == nullptr) return description_.title;
+  const char* title = gtk_window_get_title(window_);
+  return title != nullptr ? title : "";
+}
+
+double WindowImpl::scale_factor() const {
+  return window_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1.0;
+}
+
+PhysicalPosition WindowImpl::inner_position() const {
+  if (window_ == nullptr) return {};
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (native == nullptr) return {};
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(native, &x, &y);
+  // The content starts where the child starts (client-side decorations
+  // put shadows and a title bar around it).
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_))) {
+    int dx = 0;
+    int dy = 0;
+    if (gtk_widget_translate_coordinates(child, GTK_WIDGET(window_), 0, 0, &dx, &dy)) {
+      x += dx;
+      y += dy;
+    }
+  }
+  const double scale = scale_factor();
+  return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+PhysicalPosition WindowImpl::outer_position() const {
+  if (window_ == nullptr) return {};
+  const double scale = scale_factor();
+  if (GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_))) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(native, &frame);
+    return {to_physical(frame.x, scale), to_physical(frame.y, scale)};
+  }
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+PhysicalSize WindowImpl::inner_size() const {
+  if (window_ == nullptr) return {};
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  const double scale = scale_factor();
+  return {static_cast<std::uint32_t>(to_physical(width, scale)),
+          static_cast<std::uint32_t>(to_physical(height, scale))};
+}
+
+PhysicalSize WindowImpl::outer_size() const {
+  if (window_ == nullptr) return {};
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (native == nullptr) return inner_size();
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(native, &frame);
+  const double scale = scale_factor();
+  return {static_cast<std::uint32_t>(to_physical(frame.width, scale)),
+          static_cast<std::uint32_t>(to_physical(frame.height, scale))};
+}
+
+namespace {
+bool has_state(GtkWindow* window, GdkWindowState state) {
+  if (window == nullptr) return false;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  return native != nullptr && (gdk_window_get_state(native) & state) != 0;
+}
+}  // namespace
+
+bool WindowImpl::is_fullscreen() const { return has_state(window_, GDK_WINDOW_STATE_FULLSCREEN); }
+bool WindowImpl::is_minimized() const { return has_state(window_, GDK_WINDOW_STATE_ICONIFIED); }
+bool WindowImpl::is_maximized() const { return window_ != nullptr && gtk_window_is_maximized(window_); }
+bool WindowImpl::is_focused() const { return window_ != nullptr && gtk_window_is_active(window_); }
+bool WindowImpl::is_decorated() const { return window_ != nullptr && gtk_window_get_decorated(window_); }
+bool WindowImpl::is_resizable() const { return window_ != nullptr && gtk_window_get_resizable(window_); }
+bool WindowImpl::is_closable() const { return window_ != nullptr && gtk_window_get_deletable(window_); }
+bool WindowImpl::is_visible() const {
+  return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+bool WindowImpl::is_enabled() const {
+  return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_));
+}
+// Without a window manager GDK never confirms the "above" state, so this is
+// what was asked for.
+bool WindowImpl::is_always_on_top() const { return window_ != nullptr && description_.always_on_top; }
+
+Theme WindowImpl::theme() const { return description_.theme.value_or(system_theme()); }
+
+std::optional<Monitor> WindowImpl::current_monitor() const {
+  if (window_ == nullptr) return std::nullopt;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gdk_display_get_default();
+  if (native == nullptr || display == nullptr) return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native);
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
+}
+
+// ---- actions ----------------------------------------------------------------
+
+void WindowImpl::set_maximized(bool maximized) {
+  if (window_ == nullptr) return;
+  if (maximized) {
+    gtk_window_maximize(window_);
+  } else {
+    gtk_window_unmaximize(window_);
+  }
+}
+
+void WindowImpl::request_close() {
+  // Sends the same delete event as the title bar's close button.
+  if (window_ != nullptr) gtk_window_close(window_);
+}
+
+void WindowImpl::close() {
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void WindowImpl::destroy_quietly() {
+  quiet_ = true;
+  close();
+}
+
+std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription description) {
+  if (window_ == nullptr || gtk_bin_get_child(GTK_BIN(window_)) != nullptr) {
+    logger()->error("window `{}` cannot take a web view", description_.label);
+    return nullptr;
+  }
+  return WebViewImpl::create(queue_, window_, std::move(description));
+}
+
+// ---- native events ----------------------------------------------------------
+
+void WindowImpl::report(const WindowEvent& event) {
+  if (!quiet_ && callbacks_.on_event) callbacks_.on_event(event);
+}
+
+void WindowImpl::track_geometry() {
+  if (window_ == nullptr) return;
+  const PhysicalSize size = inner_size();
+  if (size != last_size_) {
+    last_size_ = size;
+    report(window_event::Resized{size});
+  }
+  const PhysicalPosition position = outer_position();
+  if (!placed_) {
+    // The first placement is where the window starts, not a move.
+    placed_ = true;
+    last_position_ = position;
+  } else if (position != last_position_) {
+    last_position_ = position;
+    report(window_event::Moved{position});
+  }
+}
+
+gboolean WindowImpl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& impl = *static_cast<WindowImpl*>(self);
+  if (impl.quiet_) return FALSE;
+  const bool keep = impl.callbacks_.on_close_requested && impl.callbacks_.on_close_requested();
+  if (!keep) impl.close();  // the callback may already have closed it
+  return TRUE;
+}
+
+gboolean WindowImpl::on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<WindowImpl*>(self)->track_geometry();
+  return FALSE;
+}
+
+void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
+  auto& impl = *static_cast<WindowImpl*>(self);
+  impl.window_ = nullptr;
+  if (impl.quiet_) return;
+  // Reported from the loop, once the native window is really gone.
+  impl.queue_->post([keep = impl.shared_from_this()] { keep->report(window_event::Destroyed{}); });
+}
+
+void WindowImpl::on_active_changed(GObject*, GParamSpec*, gpointer self) {
+  auto& impl = *static_cast<WindowImpl*>(self);
+  if (impl.window_ != nullptr) impl.report(window_event::Focused{impl.is_focused()});
+}
+
+void WindowImpl::on_scale_changed(GObject*, GParamSpec*, gpointer self) {
+  auto& impl = *static_cast<WindowImpl*>(self);
+  const double scale = impl.scale_factor();
+  if (impl.window_ == nullptr || scale == impl.last_scale_) return;
+  impl.last_scale_ = scale;
+  impl.report(window_event::ScaleFactorChanged{scale, impl.inner_size()});
+}
+
+void WindowImpl::on_settings_changed(GtkSettings*, GParamSpec*, gpointer widget) {
+  WindowImpl* impl = impl_of(widget);
+  if (impl == nullptr || impl->window_ == nullptr) return;
+  const Theme theme = impl->theme();
+  if (theme == impl->last_theme_) return;
+  impl->last_theme_ = theme;
+  impl->report(window_event::ThemeChanged{theme});
+}
+
+}  // namespace lomir::platform::gtk

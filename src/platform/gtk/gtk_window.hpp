@@ -1,0 +1,80 @@
+#pragma once
+// A GtkWindow behind the Window seam. The native widget owns a strong
+// reference to its WindowImpl, so signal handlers never outlive it; the
+// portable side may keep its reference after the native window is gone.
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtk/gtk.h>
+
+#include "platform/gtk/post_queue.hpp"
+#include "platform/platform.hpp"
+
+namespace lomir::platform::gtk {
+
+class WindowImpl final : public Window, public std::enable_shared_from_this<WindowImpl> {
+ public:
+  static std::shared_ptr<WindowImpl> create(std::shared_ptr<PostQueue> queue,
+                                            WindowDescription description,
+                                            WindowCallbacks callbacks);
+  WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription description,
+             WindowCallbacks callbacks);
+
+  const std::string& label() const override { return description_.label; }
+  std::string title() const override;
+  double scale_factor() const override;
+  PhysicalPosition inner_position() const override;
+  PhysicalPosition outer_position() const override;
+  PhysicalSize inner_size() const override;
+  PhysicalSize outer_size() const override;
+  bool is_fullscreen() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+  bool is_focused() const override;
+  bool is_decorated() const override;
+  bool is_resizable() const override;
+  bool is_maximizable() const override { return description_.maximizable; }
+  bool is_minimizable() const override { return description_.minimizable; }
+  bool is_closable() const override;
+  bool is_visible() const override;
+  bool is_enabled() const override;
+  bool is_always_on_top() const override;
+  Theme theme() const override;
+  std::optional<Monitor> current_monitor() const override;
+  void set_maximized(bool maximized) override;
+  void request_close() override;
+  void close() override;
+  std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
+
+  // Destroys the native window without reporting anything (backend teardown).
+  void destroy_quietly();
+
+ private:
+  void build();
+  void report(const WindowEvent& event);
+  void track_geometry();
+  void on_destroyed();
+
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
+  static void on_settings_changed(GtkSettings*, GParamSpec*, gpointer widget);
+
+  std::shared_ptr<PostQueue> queue_;
+  WindowDescription description_;
+  WindowCallbacks callbacks_;
+  GtkWindow* window_ = nullptr;  // null once destroyed
+  bool quiet_ = false;
+  // Last reported values, so events fire only on change.
+  PhysicalSize last_size_;
+  PhysicalPosition last_position_;
+  bool placed_ = false;
+  double last_scale_ = 0;
+  Theme last_theme_ = Theme::light;
+};
+
+}  // namespace lomir::platform::gtk

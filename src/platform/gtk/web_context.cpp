@@ -1,0 +1,74 @@
+#include "platform/gtk/web_context.hpp"
+
+#include <set>
+
+#include "platform/gtk/gtk_webview.hpp"
+#include "util/log.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+std::string& application_id() {
+  static std::string id = "example.maker.lomir";
+  return id;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  WebViewImpl* view = WebViewImpl::from_native(webkit_uri_scheme_request_get_web_view(request));
+  if (view == nullptr) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  view->handle_scheme_request(request);
+}
+
+// The shell has no download handler: every download is cancelled.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  logger()->debug("download cancelled");
+  webkit_download_cancel(download);
+}
+
+WebKitWebContext* build_context() {
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), application_id().c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), application_id().c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+
+  // Cookies are kept in memory unless given a file.
+  gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                               cookie_file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+
+  g_free(cookie_file);
+  g_object_unref(data);
+  g_free(cache_dir);
+  g_free(data_dir);
+  return context;
+}
+
+}  // namespace
+
+void set_application_id(std::string id) { application_id() = std::move(id); }
+
+WebKitWebContext* web_context() {
+  static WebKitWebContext* context = build_context();
+  return context;
+}
+
+void ensure_scheme(const std::string& scheme) {
+  static std::set<std::string> registered;
+  if (!registered.insert(scheme).second) return;
+  WebKitWebContext* context = web_context();
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace lomir::platform::gtk

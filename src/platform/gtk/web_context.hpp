@@ -1,0 +1,21 @@
+#pragma once
+// The one WebKitWebContext of the process: persistent website data under
+// the application's data and cache folders, custom schemes, no downloads.
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+namespace lomir::platform::gtk {
+
+// Names the per-application data folders; call before the first web view.
+void set_application_id(std::string application_id);
+
+// Created on first use (main thread) and kept for the life of the process.
+WebKitWebContext* web_context();
+
+// Routes requests for `scheme` to the requesting view's handler. Each scheme
+// is registered once; it is also marked secure and CORS-enabled so https
+// pages may fetch from it.
+void ensure_scheme(const std::string& scheme);
+
+}  // namespace lomir::platform::gtk
