@@ -1,0 +1,451 @@
+// The GTK backend driven directly: real windows, real pages from the
+// loopback server, native input from outside the toolkit.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <boost/json.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "harness/main_loop.hpp"
+#include "harness/test_server.hpp"
+#include "harness/x11_tools.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace lomir::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::PhysicalSize;
+using platform::SchemeRequest;
+using platform::SchemeResponder;
+using platform::SchemeResponse;
+using platform::WebViewDescription;
+using platform::WindowCallbacks;
+using testing::Contains;
+using testing::Not;
+
+constexpr const char* kApplicationId = "example.maker.lomir";
+
+boost::json::value parse(const std::string& text) {
+  boost::system::error_code error;
+  auto value = boost::json::parse(text, error);
+  return error ? boost::json::value(text) : value;
+}
+
+std::string page(std::string_view body) {
+  return "<!doctype html><html><head><meta charset=utf-8><script>" + report_script() +
+         "</script></head><body>" + std::string(body) + "</body></html>";
+}
+
+std::optional<std::string> header(const platform::HeaderList& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+WebViewDescription showing(std::string url) {
+  WebViewDescription description;
+  description.label = "main";
+  description.url = std::move(url);
+  return description;
+}
+
+class Backend : public testing::Test {
+ protected:
+  // Runs the loop until the test exits it; a hung page ends it with 99.
+  int run(std::function<void()> on_ready, platform::LoopCallbacks callbacks = {}) {
+    callbacks.on_ready = [this, on_ready = std::move(on_ready)] {
+      timers.after(60s, [this] {
+        timed_out = true;
+        platform->exit(99);
+      });
+      on_ready();
+    };
+    return platform->run(std::move(callbacks));
+  }
+
+  // A visible window titled `title` holding one web view.
+  void open(const std::string& title, WebViewDescription description, WindowCallbacks callbacks = {}) {
+    platform::WindowDescription window_description;
+    window_description.label = "main";
+    window_description.title = title;
+    window_description.width = 480;
+    window_description.height = 360;
+    window_description.min_width = 200;
+    window_description.min_height = 150;
+    auto made = platform->create_window(window_description, std::move(callbacks));
+    ASSERT_TRUE(made.has_value());
+    window = *made;
+    view = window->create_webview(std::move(description));
+    ASSERT_NE(view, nullptr);
+  }
+
+  void exit_after_reports(std::size_t count) {
+    server.on_report([this, count](const std::string&) {
+      if (server.reports().size() >= count) platform->exit(0);
+    });
+  }
+
+  std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform(kApplicationId);
+  TestServer server;
+  Timers timers;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<platform::WebView> view;
+  bool timed_out = false;
+};
+
+TEST_F(Backend, WindowAppearsCentredWithItsTitleAndInnerSize) {
+  const std::string title = "Fenêtre · e2e";
+  std::optional<XGeometry> geometry;
+  server.add_page("/", page("<script>report('loaded')</script>"));
+  // Once the page has loaded, the view has its final size.
+  server.on_report([&](const std::string&) {
+    timers.poll(50ms, [&] {
+      const auto id = find_window(title);
+      if (!id) return false;
+      geometry = window_geometry(*id);
+      platform->exit(0);
+      return true;
+    });
+  });
+  const int status = run([&] { open(title, showing(server.url("/"))); });
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(geometry.has_value());
+  const double scale = window->scale_factor();
+  EXPECT_EQ(geometry->width, static_cast<unsigned>(480 * scale));
+  EXPECT_EQ(geometry->height, static_cast<unsigned>(360 * scale));
+  EXPECT_EQ(window->title(), title);
+  EXPECT_EQ(window->inner_size(), (PhysicalSize{static_cast<std::uint32_t>(480 * scale),
+                                                static_cast<std::uint32_t>(360 * scale)}));
+  EXPECT_TRUE(window->is_visible());
+  EXPECT_TRUE(window->is_resizable());
+  EXPECT_EQ(view->size(), window->inner_size());
+
+  const auto monitor = window->current_monitor();
+  ASSERT_TRUE(monitor.has_value());
+  EXPECT_EQ(monitor, platform->primary_monitor());
+  EXPECT_THAT(platform->monitors(), Contains(*monitor));
+  // Centred on its monitor (GTK rounds the halves down).
+  const auto& bounds = monitor->bounds;
+  EXPECT_NEAR(geometry->x, bounds.position.x + (static_cast<int>(bounds.size.width) - 480) / 2, 1);
+  EXPECT_NEAR(geometry->y, bounds.position.y + (static_cast<int>(bounds.size.height) - 360) / 2, 1);
+}
+
+TEST_F(Backend, UserScriptsRunBeforeThePageInTheTopFrameOnly) {
+  server.add_page("/top.html", page("<script>report({frame: 'top', order: window.order ?? null});</script>"
+                                    "<iframe src='/frame.html'></iframe>"));
+  server.add_page("/frame.html", page("<script>report({frame: 'child', order: window.order ?? null});"
+                                      "</script>"));
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::duration> first_report;
+  server.on_report([&](const std::string&) {
+    if (!first_report) first_report = std::chrono::steady_clock::now() - started;
+    if (server.reports().size() == 2) platform->exit(0);
+  });
+  ASSERT_EQ(run([&] {
+              auto description = showing(server.url("/top.html"));
+              description.user_scripts = {"window.order = ['first'];", "window.order.push('second');"};
+              open("User scripts", std::move(description));
+            }),
+            0);
+
+  boost::json::object top;
+  boost::json::object child;
+  for (const auto& text : server.reports()) {
+    auto report = parse(text).as_object();
+    (report["frame"] == "top" ? top : child) = report;
+  }
+  EXPECT_EQ(top["order"], boost::json::parse(R"(["first","second"])"));
+  EXPECT_EQ(child["frame"], "child");
+  EXPECT_TRUE(child["order"].is_null());
+  ASSERT_TRUE(first_report.has_value());
+  std::cout << "[ measure  ] run() to the first page's report: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(*first_report).count() << " ms\n";
+}
+
+TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
+  server.add_page("/fetch.html", page(R"(<script>
+    fetch('ipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST',
+        headers: {'Content-Type': 'application/json', 'Shell-Callback': '7'},
+        body: JSON.stringify({answer: 41})})
+      .then(async (r) => report({status: r.status, type: r.headers.get('Content-Type'),
+                                 shell: r.headers.get('Shell-Response'), body: await r.text()}))
+      .catch((e) => report({error: String(e)}));
+  </script>)"));
+  exit_after_reports(1);
+
+  std::vector<std::pair<std::string, SchemeRequest>> requests;
+  std::vector<std::thread> answerers;
+  const auto handler = [&](const std::string& label, SchemeRequest request, SchemeResponder respond) {
+    const bool preflight = request.method == "OPTIONS";
+    requests.emplace_back(label, std::move(request));
+    // Answer from another thread, as the worker pool does.
+    answerers.emplace_back([preflight, respond = std::move(respond)] {
+      SchemeResponse response;
+      response.headers = {{"Access-Control-Allow-Origin", "*"},
+                          {"Access-Control-Expose-Headers", "Shell-Response"}};
+      if (preflight) {
+        response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+      } else {
+        response.headers.emplace_back("Content-Type", "application/json");
+        response.headers.emplace_back("Shell-Response", "ok");
+        const std::string body = R"({"echo":41})";
+        response.body.assign(body.begin(), body.end());
+      }
+      respond(std::move(response));
+    });
+  };
+  ASSERT_EQ(run([&] {
+              auto description = showing(server.url("/fetch.html"));
+              description.schemes = {{"ipc", handler}};
+              open("Scheme", std::move(description));
+            }),
+            0);
+  for (auto& thread : answerers) thread.join();
+
+  const auto post = std::ranges::find_if(requests, [](const auto& r) { return r.second.method == "POST"; });
+  ASSERT_NE(post, requests.end());
+  EXPECT_EQ(post->first, "main");
+  EXPECT_EQ(post->second.uri, "ipc://localhost/plugin%3Aapp%7Cversion");
+  EXPECT_EQ(header(post->second.headers, "Origin"), server.origin());
+  EXPECT_EQ(header(post->second.headers, "Content-Type"), "application/json");
+  EXPECT_EQ(header(post->second.headers, "Shell-Callback"), "7");
+  EXPECT_EQ(std::string(post->second.body.begin(), post->second.body.end()), R"({"answer":41})");
+
+  ASSERT_EQ(server.reports().size(), 1u);
+  EXPECT_EQ(parse(server.reports()[0]),
+            boost::json::parse(R"({"status":200,"type":"application/json","shell":"ok","body":"{\"echo\":41}"})"));
+}
+
+TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
+  server.add_page("/message.html", page("<script>"
+                                        "window.webkit.messageHandlers.ipc.postMessage({not: 'a string'});"
+                                        "window.webkit.messageHandlers.ipc.postMessage('hello');"
+                                        "</script>"));
+  std::vector<std::tuple<std::string, std::string, std::string>> messages;
+  const int status = run([&] {
+    auto description = showing(server.url("/message.html"));
+    description.ipc_handler = [&](const std::string& label, std::string message, std::string url) {
+      messages.emplace_back(label, std::move(message), std::move(url));
+      platform->exit(0);
+    };
+    open("Message", std::move(description));
+  });
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(messages.size(), 1u);  // the object was not a string
+  EXPECT_EQ(messages[0], std::make_tuple(std::string("main"), std::string("hello"),
+                                         server.url("/message.html")));
+}
+
+TEST_F(Backend, WindowOpenReturnsNullAndOpensNothing) {
+  server.add_page("/open.html", page(R"(<a id=blank target=_blank href='/never.html'>x</a><script>
+    const opened = [window.open('/never.html') === null, window.open('about:blank', 'named') === null];
+    document.getElementById('blank').click();
+    setTimeout(() => report({opened}), 300);
+  </script>)"));
+  server.add_page("/never.html", page("<script>report('opened')</script>"));
+  exit_after_reports(1);
+  ASSERT_EQ(run([&] { open("Open", showing(server.url("/open.html"))); }), 0);
+  EXPECT_EQ(parse(server.reports().at(0)), boost::json::parse(R"({"opened":[true,true]})"));
+  EXPECT_THAT(server.requested_paths(), Not(Contains("/never.html")));
+  EXPECT_EQ(view->current_url(), server.url("/open.html"));
+}
+
+TEST_F(Backend, CloseRequestFromTheWindowManagerCanBeRefused) {
+  const std::string title = "Close request";
+  server.add_page("/", page("<script>report('loaded')</script>"));
+  int close_requests = 0;
+  bool kept_open = false;
+  bool destroyed = false;
+  WindowCallbacks callbacks;
+  callbacks.on_close_requested = [&] {
+    if (++close_requests > 1) return false;  // the second request may close
+    timers.after(300ms, [&] {
+      kept_open = window->is_visible() && find_window(title).has_value();
+      send_close_request(*find_window(title));
+    });
+    return true;
+  };
+  callbacks.on_event = [&](const platform::WindowEvent& event) {
+    if (std::holds_alternative<platform::window_event::Destroyed>(event)) {
+      destroyed = true;
+      platform->exit(0);
+    }
+  };
+  server.on_report([&](const std::string&) {
+    timers.poll(50ms, [&] {
+      const auto id = find_window(title);
+      if (id) send_close_request(*id);
+      return id.has_value();
+    });
+  });
+  ASSERT_EQ(run([&] { open(title, showing(server.url("/")), callbacks); }), 0);
+  EXPECT_EQ(close_requests, 2);
+  EXPECT_TRUE(kept_open);
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(window->is_visible());
+  EXPECT_FALSE(find_window(title).has_value());
+}
+
+TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
+  const std::string title = "Back button";
+  server.add_page("/first.html", page(R"(<script>
+    addEventListener('pageshow', () => {
+      report('first');
+      // Leaving after the load completes keeps this page in the history.
+      if (!sessionStorage.visited) {
+        sessionStorage.visited = '1';
+        setTimeout(() => { location.href = '/second.html'; }, 0);
+      }
+    });
+  </script>)"));
+  server.add_page("/second.html", page(R"(<div style='height: 100vh'></div><script>
+    for (const type of ['mousedown', 'mouseup'])
+      document.addEventListener(type, (e) => report({type: e.type, button: e.button, buttons: e.buttons,
+          detail: e.detail, x: e.clientX, y: e.clientY, bubbles: e.bubbles, cancelable: e.cancelable,
+          composed: e.composed, target: e.target.tagName}));
+    report('second');
+  </script>)"));
+  server.on_report([&](const std::string& body) {
+    if (body == "second") {
+      timers.poll(50ms, [&] {
+        const auto id = find_window(title);
+        if (id) click_button(*id, 8, 100, 120);
+        return id.has_value();
+      });
+    } else if (body == "first" && server.reports().size() > 1) {
+      platform->exit(0);
+    }
+  });
+  ASSERT_EQ(run([&] { open(title, showing(server.url("/first.html"))); }), 0);
+
+  const auto reports = server.reports();
+  ASSERT_EQ(reports.size(), 5u) << testing::PrintToString(reports);
+  EXPECT_EQ(reports[0], "first");
+  EXPECT_EQ(reports[1], "second");
+  const auto expected = [](const char* type, int buttons) {
+    boost::json::object event{{"type", type}, {"button", 3}, {"buttons", buttons}, {"detail", 1},
+                              {"x", 100}, {"y", 120}, {"bubbles", true}, {"cancelable", true},
+                              {"composed", true}, {"target", "DIV"}};
+    return boost::json::value(event);
+  };
+  EXPECT_EQ(parse(reports[2]), expected("mousedown", 8));
+  EXPECT_EQ(parse(reports[3]), expected("mouseup", 0));
+  EXPECT_EQ(reports[4], "first");  // history.back() after the uncancelled mouseup
+  EXPECT_EQ(view->current_url(), server.url("/first.html"));
+}
+
+// The web content processes this test process started.
+std::vector<pid_t> web_content_processes() {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string name = line.substr(open + 1, close - open - 1);
+    char state = 0;
+    pid_t parent = 0;
+    std::istringstream(line.substr(close + 2)) >> state >> parent;
+    if (parent == getpid() && name.starts_with("WebKitWebProces")) {
+      found.push_back(std::stoi(entry.path().filename()));
+    }
+  }
+  return found;
+}
+
+TEST_F(Backend, ContentProcessTerminationIsReported) {
+  server.add_page("/", page("<script>report('loaded')</script>"));
+  int terminations = 0;
+  server.on_report([&](const std::string&) {
+    if (server.reports().size() == 1) {
+      for (pid_t pid : web_content_processes()) kill(pid, SIGKILL);
+    } else {
+      platform->exit(0);
+    }
+  });
+  ASSERT_EQ(run([&] {
+              auto description = showing(server.url("/"));
+              description.on_content_process_terminated = [&] {
+                ++terminations;
+                view->reload();  // what the shell does
+              };
+              open("Crash", std::move(description));
+            }),
+            0);
+  EXPECT_EQ(terminations, 1);
+  EXPECT_EQ(server.reports().size(), 2u);
+}
+
+// ---- the loop alone ---------------------------------------------------------
+
+TEST(Loop, TasksPostedFromAnotherThreadRunInOrder) {
+  auto platform = platform::gtk::make_platform(kApplicationId);
+  std::vector<int> ran;
+  std::thread poster;
+  platform::LoopCallbacks callbacks;
+  callbacks.on_ready = [&] {
+    EXPECT_TRUE(platform->is_main_thread());
+    poster = std::thread([&] {
+      EXPECT_FALSE(platform->is_main_thread());
+      for (int i = 0; i < 500; ++i) platform->post([&ran, i] { ran.push_back(i); });
+      platform->post([&] { platform->exit(7); });
+    });
+  };
+  const int status = platform->run(std::move(callbacks));
+  poster.join();
+  EXPECT_EQ(status, 7);
+  ASSERT_EQ(ran.size(), 500u);
+  EXPECT_TRUE(std::ranges::is_sorted(ran));
+}
+
+TEST(Loop, PostsAfterExitAreDroppedAndReleased) {
+  auto platform = platform::gtk::make_platform(kApplicationId);
+  auto token = std::make_shared<int>(0);
+  bool ran_late = false;
+  platform::LoopCallbacks callbacks;
+  callbacks.on_ready = [&] {
+    platform->exit(3);
+    platform->post([&, token] { ran_late = true; });  // after exit, same turn
+  };
+  const int status = platform->run(std::move(callbacks));
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(platform->loop_ended());
+  std::thread([&] { platform->post([&, token] { ran_late = true; }); }).join();
+  platform->post([&, token] { ran_late = true; });
+  EXPECT_FALSE(ran_late);
+  EXPECT_EQ(token.use_count(), 1);  // every dropped task was destroyed
+}
+
+TEST(Loop, TerminateSignalsEndRunWithZeroAfterOnTerminate) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    auto platform = platform::gtk::make_platform(kApplicationId);
+    int ready = 0;
+    int terminated = 0;
+    platform::LoopCallbacks callbacks;
+    callbacks.on_ready = [&] {
+      ++ready;
+      kill(getpid(), signal);
+    };
+    callbacks.on_terminate = [&] { ++terminated; };
+    const int status = platform->run(std::move(callbacks));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_TRUE(platform->loop_ended());
+  }
+}
+
+}  // namespace
+}  // namespace lomir::e2e

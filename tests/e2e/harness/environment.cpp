@@ -1,0 +1,53 @@
+#include "harness/environment.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace lomir::e2e {
+
+namespace {
+
+struct Scratch {
+  std::filesystem::path root;
+  ~Scratch() {
+    std::error_code ignored;
+    if (!root.empty()) std::filesystem::remove_all(root, ignored);
+  }
+};
+
+std::filesystem::path make_scratch_root() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "lomir-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+void point(const char* variable, const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  setenv(variable, folder.c_str(), 1);
+}
+
+}  // namespace
+
+const std::filesystem::path& prepare_environment() {
+  static Scratch scratch = [] {
+    Scratch made{make_scratch_root()};
+    const auto& root = made.root;
+    point("HOME", root / "home");
+    point("XDG_DATA_HOME", root / "home/.local/share");
+    point("XDG_CACHE_HOME", root / "home/.cache");
+    point("XDG_CONFIG_HOME", root / "home/.config");
+    point("XDG_STATE_HOME", root / "home/.local/state");
+    point("XDG_RUNTIME_DIR", root / "runtime");
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    point("MESA_SHADER_CACHE_DIR", root / "mesa-cache");
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    return made;
+  }();
+  return scratch.root;
+}
+
+}  // namespace lomir::e2e

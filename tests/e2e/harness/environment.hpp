@@ -1,0 +1,14 @@
+#pragma once
+// Test processes get private per-user folders, so a run never reads or
+// writes the real home and WebKit starts from an empty website data store.
+#include <filesystem>
+
+namespace lomir::e2e {
+
+// Creates a scratch folder and points HOME, XDG_*_HOME, XDG_RUNTIME_DIR and
+// MESA_SHADER_CACHE_DIR into it; sets GSETTINGS_BACKEND=memory and
+// NO_AT_BRIDGE=1. Call first thing in main(), before GLib reads any of them.
+// The folder is removed when the process exits.
+const std::filesystem::path& prepare_environment();
+
+}  // namespace lomir::e2e

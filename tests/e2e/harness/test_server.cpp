@@ -1,0 +1,101 @@
+#include "harness/test_server.hpp"
+
+#include <map>
+#include <stdexcept>
+
+#include <libsoup/soup.h>
+
+namespace lomir::e2e {
+
+struct TestServer::State {
+  SoupServer* server = nullptr;
+  int port = 0;
+  struct Page {
+    std::string body;
+    std::string content_type;
+  };
+  std::map<std::string, Page, std::less<>> pages;
+  std::vector<std::string> reports;
+  std::vector<std::string> paths;
+  std::function<void(const std::string&)> on_report;
+};
+
+namespace {
+
+void respond(SoupServerMessage* message, guint status, const std::string& content_type,
+             const std::string& body) {
+  soup_server_message_set_status(message, status, nullptr);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
+                               "no-store");
+  soup_server_message_set_response(message, content_type.c_str(), SOUP_MEMORY_COPY, body.data(),
+                                   body.size());
+}
+
+void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+  auto& state = *static_cast<TestServer::State*>(data);
+  state.paths.emplace_back(path);
+  const std::string method = soup_server_message_get_method(message);
+  if (method == "POST" && std::string_view(path) == "/report") {
+    GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(message));
+    gsize size = 0;
+    const auto* raw = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string body(raw != nullptr ? raw : "", size);
+    g_bytes_unref(bytes);
+    respond(message, 204, "text/plain", "");
+    state.reports.push_back(body);
+    if (state.on_report) state.on_report(body);
+    return;
+  }
+  const auto page = state.pages.find(std::string_view(path));
+  if (method != "GET" || page == state.pages.end()) {
+    respond(message, 404, "text/plain", "not found");
+    return;
+  }
+  respond(message, 200, page->second.content_type, page->second.body);
+}
+
+}  // namespace
+
+TestServer::TestServer() : state_(std::make_unique<State>()) {
+  state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
+  soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(state_->server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    std::string text = error->message;
+    g_error_free(error);
+    throw std::runtime_error("test server cannot listen: " + text);
+  }
+  GSList* uris = soup_server_get_uris(state_->server);
+  state_->port = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+TestServer::~TestServer() {
+  soup_server_disconnect(state_->server);
+  g_object_unref(state_->server);
+}
+
+void TestServer::add_page(std::string path, std::string body, std::string content_type) {
+  state_->pages[std::move(path)] = {std::move(body), std::move(content_type)};
+}
+
+std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+std::string TestServer::url(std::string_view path) const { return origin() + std::string(path); }
+
+std::vector<std::string> TestServer::reports() const { return state_->reports; }
+
+void TestServer::on_report(std::function<void(const std::string&)> callback) {
+  state_->on_report = std::move(callback);
+}
+
+std::vector<std::string> TestServer::requested_paths() const { return state_->paths; }
+
+std::string report_script() {
+  return "function report(value) {"
+         " const body = typeof value === 'string' ? value : JSON.stringify(value);"
+         " return fetch('/report', {method: 'POST', body, keepalive: true});"
+         "}";
+}
+
+}  // namespace lomir::e2e

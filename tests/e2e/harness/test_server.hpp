@@ -1,0 +1,43 @@
+#pragma once
+// A loopback HTTP server (libsoup 3) on 127.0.0.1 with an ephemeral port.
+// It serves test pages from strings and collects what pages POST to
+// /report. It runs on the default GLib context, so on the GTK main loop.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lomir::e2e {
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  void add_page(std::string path, std::string body,
+                std::string content_type = "text/html; charset=utf-8");
+  // "http://127.0.0.1:<port>"
+  std::string origin() const;
+  std::string url(std::string_view path) const;
+
+  // Bodies POSTed to /report, in arrival order.
+  std::vector<std::string> reports() const;
+  // Runs on the main thread for every report, after it was recorded.
+  void on_report(std::function<void(const std::string& body)> callback);
+  // Paths of every request, in arrival order.
+  std::vector<std::string> requested_paths() const;
+
+  struct State;  // libsoup side, in the .cpp
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Page script defining report(value): POSTs the value (strings as they are,
+// anything else as JSON) to /report, surviving a navigation that follows.
+std::string report_script();
+
+}  // namespace lomir::e2e

@@ -1,0 +1,28 @@
+#pragma once
+// Native input from outside the toolkit, as a user or window manager would
+// send it. Uses its own X connection to $DISPLAY.
+#include <optional>
+#include <string_view>
+
+namespace lomir::e2e {
+
+using XWindowId = unsigned long;
+
+// The viewable top-level X window titled `title`, or nothing.
+std::optional<XWindowId> find_window(std::string_view title);
+
+struct XGeometry {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+};
+std::optional<XGeometry> window_geometry(XWindowId window);
+
+// The ICCCM close request (WM_PROTOCOLS / WM_DELETE_WINDOW) that a window
+// manager's close button sends; the client decides what to do with it.
+bool send_close_request(XWindowId window);
+
+// Moves the pointer to (x, y) inside `window` and presses and releases
+// `button` there (xdotool, through the XTEST extension).
+bool click_button(XWindowId window, int button, int x, int y);
+
+}  // namespace lomir::e2e
