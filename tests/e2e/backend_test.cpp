@@ -11,6 +11,7 @@
 #include <boost/json.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "harness/main_loop.hpp"
@@ -385,6 +386,56 @@ TEST_F(Backend, ContentProcessTerminationIsReported) {
             0);
   EXPECT_EQ(terminations, 1);
   EXPECT_EQ(server.reports().size(), 2u);
+}
+
+// ---- website data across launches --------------------------------------------
+// Each phase runs in its own process, as two launches of the program would,
+// with the same data folders and the same page origin.
+
+constexpr const char* kPhaseVariable = "LOMIR_E2E_DATA_PHASE";
+constexpr const char* kPortVariable = "LOMIR_E2E_DATA_PORT";
+
+// Started only by the test below.
+TEST(WebsiteData, DISABLED_OneLaunch) {
+  const char* phase = std::getenv(kPhaseVariable);
+  const char* port = std::getenv(kPortVariable);
+  ASSERT_TRUE(phase != nullptr && port != nullptr);
+  auto platform = platform::gtk::make_platform(kApplicationId);
+  TestServer server(std::stoi(port));
+  server.add_page("/", page("<script>"
+                            "const before = {cookie: document.cookie, stored: localStorage.getItem('kept')};"
+                            "document.cookie = 'kept=1; max-age=3600';"
+                            "localStorage.setItem('kept', 'yes');"
+                            "report(before);</script>"));
+  server.on_report([&](const std::string&) { platform->exit(0); });
+  std::shared_ptr<platform::Window> window;
+  platform::LoopCallbacks callbacks;
+  callbacks.on_ready = [&] {
+    platform::WindowDescription description;
+    description.label = "main";
+    description.title = "Website data";
+    window = *platform->create_window(description, {});
+    window->create_webview(showing(server.url("/")));
+  };
+  ASSERT_EQ(platform->run(std::move(callbacks)), 0);
+  ASSERT_EQ(server.reports().size(), 1u);
+  const auto expected = std::string_view(phase) == "first" ? R"({"cookie":"","stored":null})"
+                                                            : R"({"cookie":"kept=1","stored":"yes"})";
+  EXPECT_EQ(parse(server.reports()[0]), boost::json::parse(expected));
+}
+
+TEST(WebsiteData, CookiesAndLocalStorageSurviveARestart) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const int port = free_port();
+  for (const char* phase : {"first", "second"}) {
+    SCOPED_TRACE(phase);
+    const std::string command = std::string("env ") + kPhaseVariable + "=" + phase + " " + kPortVariable +
+                                "=" + std::to_string(port) + " '" + self +
+                                "' --gtest_also_run_disabled_tests"
+                                " --gtest_filter=WebsiteData.DISABLED_OneLaunch";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  }
 }
 
 // ---- the loop alone ---------------------------------------------------------

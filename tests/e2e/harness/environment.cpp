@@ -9,8 +9,12 @@ namespace lomir::e2e {
 
 namespace {
 
+constexpr const char* kScratchVariable = "LOMIR_E2E_SCRATCH";
+
 struct Scratch {
-  std::filesystem::path root;
+  std::filesystem::path root;       // made and removed by this process
+  std::filesystem::path inherited;  // made by the parent
+  const std::filesystem::path& path() const { return root.empty() ? inherited : root; }
   ~Scratch() {
     std::error_code ignored;
     if (!root.empty()) std::filesystem::remove_all(root, ignored);
@@ -32,7 +36,15 @@ void point(const char* variable, const std::filesystem::path& folder) {
 
 const std::filesystem::path& prepare_environment() {
   static Scratch scratch = [] {
-    Scratch made{make_scratch_root()};
+    // A child test process shares its parent's folder (and leaves it alone).
+    if (const char* inherited = std::getenv(kScratchVariable)) {
+      Scratch shared;
+      shared.inherited = inherited;
+      return shared;
+    }
+    Scratch made;
+    made.root = make_scratch_root();
+    setenv(kScratchVariable, made.root.c_str(), 1);
     const auto& root = made.root;
     point("HOME", root / "home");
     point("XDG_DATA_HOME", root / "home/.local/share");
@@ -42,12 +54,12 @@ const std::filesystem::path& prepare_environment() {
     point("XDG_RUNTIME_DIR", root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    point("MESA_SHADER_CACHE_DIR", root / "mesa-cache");
+    point("MESA_SHADER_CACHE_DIR", root / "home/.cache/mesa");
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     return made;
   }();
-  return scratch.root;
+  return scratch.path();
 }
 
 }  // namespace lomir::e2e

@@ -8,7 +8,8 @@ namespace lomir::e2e {
 // Creates a scratch folder and points HOME, XDG_*_HOME, XDG_RUNTIME_DIR and
 // MESA_SHADER_CACHE_DIR into it; sets GSETTINGS_BACKEND=memory and
 // NO_AT_BRIDGE=1. Call first thing in main(), before GLib reads any of them.
-// The folder is removed when the process exits.
+// The folder is removed when the process exits. Child processes inherit it
+// (through LOMIR_E2E_SCRATCH) and leave it to the parent.
 const std::filesystem::path& prepare_environment();
 
 }  // namespace lomir::e2e

@@ -56,11 +56,11 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
 
 }  // namespace
 
-TestServer::TestServer() : state_(std::make_unique<State>()) {
+TestServer::TestServer(int port) : state_(std::make_unique<State>()) {
   state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
   soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(state_->server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
     std::string text = error->message;
     g_error_free(error);
     throw std::runtime_error("test server cannot listen: " + text);
@@ -90,6 +90,24 @@ void TestServer::on_report(std::function<void(const std::string&)> callback) {
 }
 
 std::vector<std::string> TestServer::requested_paths() const { return state_->paths; }
+
+int free_port() {
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* any_port = g_inet_socket_address_new(loopback, 0);
+  int port = 0;
+  if (socket != nullptr && g_socket_bind(socket, any_port, FALSE, nullptr)) {
+    if (GSocketAddress* bound = g_socket_get_local_address(socket, nullptr)) {
+      port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+      g_object_unref(bound);
+    }
+  }
+  g_object_unref(any_port);
+  g_object_unref(loopback);
+  if (socket != nullptr) g_object_unref(socket);
+  if (port == 0) throw std::runtime_error("no free loopback port");
+  return port;
+}
 
 std::string report_script() {
   return "function report(value) {"

@@ -12,7 +12,8 @@ namespace lomir::e2e {
 
 class TestServer {
  public:
-  TestServer();
+  // Port 0 picks a free one.
+  explicit TestServer(int port = 0);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -35,6 +36,10 @@ class TestServer {
  private:
   std::unique_ptr<State> state_;
 };
+
+// A loopback port that was free a moment ago, for servers that must keep
+// their origin across processes.
+int free_port();
 
 // Page script defining report(value): POSTs the value (strings as they are,
 // anything else as JSON) to /report, surviving a navigation that follows.
