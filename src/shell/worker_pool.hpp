@@ -31,7 +31,8 @@ auto run_on_main(platform::Platform& platform, F&& f) -> Result<decltype(f())> {
   if (platform.loop_ended()) return fail(std::string(send_failed_text));
   auto promise = std::make_shared<std::promise<T>>();
   auto future = promise->get_future();
-  platform.post([promise, fn = std::forward<F>(f)]() mutable {
+  // The posted task is the promise's only owner, so a dropped task breaks it.
+  platform.post([promise = std::move(promise), fn = std::forward<F>(f)]() mutable {
     if constexpr (std::is_void_v<T>) {
       fn();
       promise->set_value();

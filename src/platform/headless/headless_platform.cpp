@@ -96,7 +96,7 @@ std::optional<Monitor> HeadlessWindow::current_monitor() const {
         outer_position_.y < b.position.y + std::int64_t(b.size.height))
       return m;
   }
-  return platform_.primary_monitor();
+  return std::nullopt;  // off every monitor
 }
 
 void HeadlessWindow::set_maximized(bool maximized) {
@@ -115,6 +115,7 @@ void HeadlessWindow::set_maximized(bool maximized) {
     height_ = restore_height_;
   }
   maximized_ = maximized;
+  if (webview_) webview_->set_size(inner_size());
   report(window_event::Resized{inner_size()});
 }
 
@@ -123,6 +124,11 @@ void HeadlessWindow::resize_logical(double width, double height) {
   height_ = height;
   if (webview_) webview_->set_size(inner_size());
   report(window_event::Resized{inner_size()});
+}
+
+void HeadlessWindow::set_scale(double scale) {
+  scale_ = scale;
+  if (webview_) webview_->set_size(inner_size());
 }
 
 void HeadlessWindow::report(const WindowEvent& event) {
@@ -186,9 +192,9 @@ int HeadlessPlatform::run(LoopCallbacks callbacks) {
 }
 
 void HeadlessPlatform::post(std::function<void()> task) {
-  if (ended_) return;
   {
     std::lock_guard lock(mutex_);
+    if (ended_) return;  // checked under the lock that end_loop clears with
     queue_.push_back(std::move(task));
   }
   wake_.notify_all();
@@ -206,6 +212,11 @@ void HeadlessPlatform::end_loop() {
   ended_ = true;
   std::lock_guard lock(mutex_);
   queue_.clear();
+}
+
+std::size_t HeadlessPlatform::queued() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 void HeadlessPlatform::pump() {

@@ -81,7 +81,7 @@ class HeadlessWindow final : public Window {
   const WindowDescription& description() const { return description_; }
   std::shared_ptr<HeadlessWebView> webview() const { return webview_; }
   void resize_logical(double width, double height);  // reports Resized
-  void set_scale(double scale) { scale_ = scale; }
+  void set_scale(double scale);
   void set_outer_position(PhysicalPosition p) { outer_position_ = p; }
   void report(const WindowEvent& event);
   bool destroyed() const { return destroyed_; }
@@ -128,6 +128,8 @@ class HeadlessPlatform final : public Platform {
   std::shared_ptr<HeadlessWindow> window(const std::string& label) const;
   void fail_next_window(std::string message) { fail_next_window_ = std::move(message); }
   void set_cursor(PhysicalPosition p) { cursor_ = p; }
+  void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+  std::size_t queued() const;  // posted tasks not yet run
   void forget_window(const std::string& label);
 
  private:
