@@ -95,6 +95,8 @@ class Backend : public testing::Test {
     });
   }
 
+  void press_back_on_second_page(const std::string& title, bool cancel_mouseup);
+
   std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform(kApplicationId);
   TestServer server;
   Timers timers;
@@ -296,8 +298,9 @@ TEST_F(Backend, CloseRequestFromTheWindowManagerCanBeRefused) {
   EXPECT_FALSE(find_window(title).has_value());
 }
 
-TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
-  const std::string title = "Back button";
+// /first.html moves on to /second.html once, which reports its mouse events
+// (cancelling mouseup when asked) and then clicks the back button over it.
+void Backend::press_back_on_second_page(const std::string& title, bool cancel_mouseup) {
   server.add_page("/first.html", page(R"(<script>
     addEventListener('pageshow', () => {
       report('first');
@@ -308,40 +311,61 @@ TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
       }
     });
   </script>)"));
-  server.add_page("/second.html", page(R"(<div style='height: 100vh'></div><script>
+  server.add_page("/second.html", page(std::string(R"(<div style='height: 100vh'></div><script>
+    const cancel = )") + (cancel_mouseup ? "true" : "false") + R"(;
     for (const type of ['mousedown', 'mouseup'])
-      document.addEventListener(type, (e) => report({type: e.type, button: e.button, buttons: e.buttons,
-          detail: e.detail, x: e.clientX, y: e.clientY, bubbles: e.bubbles, cancelable: e.cancelable,
-          composed: e.composed, target: e.target.tagName}));
+      document.addEventListener(type, (e) => {
+        if (cancel && type === 'mouseup') e.preventDefault();
+        report({type: e.type, button: e.button, buttons: e.buttons, detail: e.detail, x: e.clientX,
+                y: e.clientY, bubbles: e.bubbles, cancelable: e.cancelable, composed: e.composed,
+                target: e.target.tagName});
+      });
     report('second');
   </script>)"));
-  server.on_report([&](const std::string& body) {
-    if (body == "second") {
-      timers.poll(50ms, [&] {
-        const auto id = find_window(title);
-        if (id) click_button(*id, 8, 100, 120);
-        return id.has_value();
-      });
-    } else if (body == "first" && server.reports().size() > 1) {
-      platform->exit(0);
-    }
+  timers.poll(50ms, [this, title] {
+    if (server.reports() != std::vector<std::string>{"first", "second"}) return false;
+    const auto id = find_window(title);
+    if (id) click_button(*id, 8, 100, 120);
+    return id.has_value();
   });
-  ASSERT_EQ(run([&] { open(title, showing(server.url("/first.html"))); }), 0);
+}
 
+boost::json::value back_button_event(const char* type, int buttons) {
+  return boost::json::object{{"type", type}, {"button", 3}, {"buttons", buttons}, {"detail", 1},
+                             {"x", 100}, {"y", 120}, {"bubbles", true}, {"cancelable", true},
+                             {"composed", true}, {"target", "DIV"}};
+}
+
+TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
+  server.on_report([&](const std::string& body) {
+    if (body == "first" && server.reports().size() > 1) platform->exit(0);
+  });
+  ASSERT_EQ(run([&] {
+              open("Back button", showing(server.url("/first.html")));
+              press_back_on_second_page("Back button", false);
+            }),
+            0);
   const auto reports = server.reports();
   ASSERT_EQ(reports.size(), 5u) << testing::PrintToString(reports);
-  EXPECT_EQ(reports[0], "first");
-  EXPECT_EQ(reports[1], "second");
-  const auto expected = [](const char* type, int buttons) {
-    boost::json::object event{{"type", type}, {"button", 3}, {"buttons", buttons}, {"detail", 1},
-                              {"x", 100}, {"y", 120}, {"bubbles", true}, {"cancelable", true},
-                              {"composed", true}, {"target", "DIV"}};
-    return boost::json::value(event);
-  };
-  EXPECT_EQ(parse(reports[2]), expected("mousedown", 8));
-  EXPECT_EQ(parse(reports[3]), expected("mouseup", 0));
+  EXPECT_EQ(parse(reports[2]), back_button_event("mousedown", 8));
+  EXPECT_EQ(parse(reports[3]), back_button_event("mouseup", 0));
   EXPECT_EQ(reports[4], "first");  // history.back() after the uncancelled mouseup
   EXPECT_EQ(view->current_url(), server.url("/first.html"));
+}
+
+TEST_F(Backend, CancelledBackButtonMouseupStaysOnThePage) {
+  server.on_report([&](const std::string& body) {
+    if (body.find("mouseup") != std::string::npos) timers.after(500ms, [&] { platform->exit(0); });
+  });
+  ASSERT_EQ(run([&] {
+              open("Cancelled back button", showing(server.url("/first.html")));
+              press_back_on_second_page("Cancelled back button", true);
+            }),
+            0);
+  const auto reports = server.reports();
+  ASSERT_EQ(reports.size(), 4u) << testing::PrintToString(reports);
+  EXPECT_EQ(parse(reports[3]), back_button_event("mouseup", 0));
+  EXPECT_EQ(view->current_url(), server.url("/second.html"));
 }
 
 // The web content processes this test process started.
