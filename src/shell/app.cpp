@@ -255,8 +255,11 @@ bool App::on_close_requested(const std::string& label) {
 }
 
 void App::on_window_destroyed(const std::string& label) {
+  // A destroyed window's and web views' tables go with them.
   if (auto window = windows_.remove(label)) {
-    for (const auto& webview : window->webview_labels) webviews_.remove(webview);
+    window->resources.clear();
+    for (const auto& webview_label : window->webview_labels)
+      if (auto webview = webviews_.remove(webview_label)) webview->resources.clear();
   }
   if (windows_.size() != 0) return;
   auto prevent = std::make_shared<std::atomic<bool>>(false);

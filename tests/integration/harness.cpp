@@ -25,11 +25,15 @@ boost::json::value HttpAnswer::json() const {
   return parsed ? *parsed : boost::json::value("<not JSON: " + body + ">");
 }
 
-Harness::Harness(std::vector<std::string> args) {
+Harness::Harness(std::vector<std::string> args, bool start_now) {
   auto platform = std::make_unique<platform::headless::HeadlessPlatform>();
   platform_ = platform.get();
   application_ = startup::build_application(startup::make_builder(), config::make_context(),
                                             std::move(platform), std::move(args));
+  if (start_now) start();
+}
+
+void Harness::start() {
   platform_->start(app().loop_callbacks(
       [this](shell::App&, const shell::RunEvent& event) { run_events.push_back(event); }));
 }

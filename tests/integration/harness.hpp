@@ -26,7 +26,9 @@ struct HttpAnswer {
 class Harness {
  public:
   // Builds the application and delivers Ready (the main window exists after).
-  explicit Harness(std::vector<std::string> args = {"app"});
+  explicit Harness(std::vector<std::string> args = {"app"}, bool start = true);
+  // Delivers Ready (when the harness was made without starting).
+  void start();
   ~Harness();
 
   shell::App& app() { return *application_.app; }
