@@ -2,8 +2,10 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
+#include <utility>
 
 #include "util/json.hpp"
+#include "util/json_runs.hpp"
 
 namespace lomir::commands {
 
@@ -91,10 +93,11 @@ class RgbaScan {
 
   RgbaPayload result;
   bool seen_rgba = false;
+  bool rgba_just_opened = false;  // for the driver, which clears it
 
   explicit RgbaScan(std::size_t text_size) {
-    // About four characters per byte value ("255,"); grows when short.
-    result.rgba.reserve(text_size / 4 + 16);
+    // Random pixel values take 3.6 characters each on average ("12,", "255,").
+    result.rgba.reserve(text_size / 3 + 16);
   }
 
   bool on_document_begin(ec&) { return true; }
@@ -106,7 +109,7 @@ class RgbaScan {
   bool on_object_end(std::size_t, ec&) { return leave(); }
   bool on_array_begin(ec& e) {
     if (depth_ == 1 && member_ == Member::rgba && !seen_rgba) {
-      seen_rgba = in_rgba_ = true;
+      seen_rgba = in_rgba_ = rgba_just_opened = true;
       return enter();
     }
     if (nested_ok()) return enter();
@@ -194,25 +197,54 @@ class RgbaScan {
 
 std::optional<RgbaPayload> scan_rgba_payload(std::string_view text) {
   boost::json::basic_parser<RgbaScan> parser{boost::json::parse_options{}, text.size()};
+  RgbaScan& scan = parser.handler();
   boost::system::error_code ec;
-  std::size_t n = parser.write_some(false, text.data(), text.size(), ec);
-  if (ec || n != text.size() || !parser.handler().seen_rgba) return std::nullopt;
-  auto& rgba = parser.handler().result.rgba;
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  std::size_t pos = 0;
+  // As in json::validate: the parser stops at the '[' of a long integer run;
+  // when that run is `rgba`, its bytes are read by hand up to its last
+  // element, which the parser then reads with the rest.
+  for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', open + 1)) {
+    if (!json::starts_integer_run(text, open)) continue;
+    const std::size_t piece = open + 1 - pos;
+    if (parser.write_some(true, base + pos, piece, ec) != piece || ec) return std::nullopt;
+    pos = open + 1;
+    if (!std::exchange(scan.rgba_just_opened, false)) continue;
+    auto& bytes = scan.result.rgba;
+    const std::size_t before = bytes.size();
+    const char* resume = json::skip_integer_run(base + pos, end, [&bytes](const char* first, const char* last) {
+      if (last - first > 3) return false;
+      unsigned v = 0;
+      for (const char* c = first; c != last; ++c) v = v * 10 + unsigned(*c - '0');
+      if (v > 255) return false;
+      bytes.push_back(std::uint8_t(v));
+      return true;
+    });
+    if (bytes.size() > before) bytes.pop_back();  // the parser reads that one again
+    pos = std::size_t(resume - base);
+    open = pos - 1;
+  }
+  const std::size_t rest = text.size() - pos;
+  if (parser.write_some(false, base + pos, rest, ec) != rest || ec || !scan.seen_rgba) return std::nullopt;
+  auto& rgba = scan.result.rgba;
   if (rgba.capacity() > rgba.size() + rgba.size() / 4 + 64) rgba.shrink_to_fit();
-  return std::move(parser.handler().result);
+  return std::move(scan.result);
 }
 
 std::string byte_array_json(std::span<const std::uint8_t> bytes) {
-  // At most "255," per value, plus the brackets.
-  std::string out(bytes.size() * 4 + 2, '\0');
-  char* p = out.data();
-  *p++ = '[';
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i) *p++ = ',';
-    p = std::to_chars(p, p + 3, bytes[i]).ptr;
-  }
-  *p++ = ']';
-  out.resize(std::size_t(p - out.data()));
+  std::string out;
+  // At most "255," per value, plus the brackets; written without zero-filling first.
+  out.resize_and_overwrite(bytes.size() * 4 + 2, [bytes](char* const begin, std::size_t) {
+    char* p = begin;
+    *p++ = '[';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (i) *p++ = ',';
+      p = std::to_chars(p, p + 3, bytes[i]).ptr;
+    }
+    *p++ = ']';
+    return std::size_t(p - begin);
+  });
   return out;
 }
 

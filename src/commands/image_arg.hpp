@@ -60,10 +60,10 @@ struct RgbaPayload {
   std::optional<boost::json::value> width;   // as found (an integer), or absent
   std::optional<boost::json::value> height;  // as found (an integer), or absent
 };
-// nullopt unless `text` is a JSON object whose `rgba` member occurs once and
-// is an array of byte values, and whose `width` and `height` occur at most
-// once each as integers; callers then read the payload the general way, which
-// words every failure. `text` must already be valid JSON.
+// nullopt unless `text` is valid JSON: an object whose `rgba` member occurs
+// once and is an array of byte values, and whose `width` and `height` occur
+// at most once each as integers; callers then read the payload the general
+// way, which words every failure.
 std::optional<RgbaPayload> scan_rgba_payload(std::string_view text);
 
 // `[1,2,3]`, written straight into one reserved string.

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,45 @@ TEST_F(ImageCommands, ImageArgumentForms) {
   auto in_table = table().get_as<const config::Image>(stored, shell::ResourceKind::image);
   ASSERT_TRUE(by_id && in_table);
   EXPECT_EQ(by_id->get(), in_table->get());
+}
+
+
+// The direct reader either reads what the general reader would, or declines.
+TEST(ImageArgScan, AgreesWithTheTreeOnDamagedPayloads) {
+  const std::string whole = R"({"x":[[)" + byte_list(50, 1).substr(1) + R"(],"rgba":)" + byte_list(80, 3) +
+                            R"(,"width":2,"height":3,"s":"[)" + byte_list(40).substr(1) + "\"}";
+  const std::string alphabet = "0123456789,,,[]]\"{}:-.e 1";
+  std::mt19937 random(7);
+  int scanned_count = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string text = whole;
+    for (int edits = int(random() % 3); edits > 0; --edits) {
+      std::size_t at = random() % text.size();
+      char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: text[at] = c; break;
+        case 1: text.insert(at, 1, c); break;
+        default: text.erase(at, 1); break;
+      }
+    }
+    auto scanned = commands::scan_rgba_payload(text);
+    if (!scanned) continue;
+    ++scanned_count;
+    auto tree = json::parse(text);
+    ASSERT_TRUE(tree && tree->is_object()) << text;
+    const auto& o = tree->get_object();
+    auto bytes = commands::read_byte_array(o.at("rgba"));
+    ASSERT_TRUE(bytes) << text;
+    EXPECT_EQ(scanned->rgba, *bytes) << text;
+    for (auto [key, found] : {std::pair{"width", &scanned->width}, std::pair{"height", &scanned->height}}) {
+      const auto* in_tree = o.if_contains(key);
+      ASSERT_EQ(found->has_value(), in_tree != nullptr) << key << " in " << text;
+      if (in_tree) {
+        EXPECT_EQ(**found, *in_tree) << text;
+      }
+    }
+  }
+  EXPECT_GT(scanned_count, 100);
 }
 
 }  // namespace
