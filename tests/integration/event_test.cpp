@@ -1,0 +1,205 @@
+// The `app` and `event` groups: answers, listener registration scripts and
+// which pages' listeners an emitted event reaches.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+#include "shell/event_registry.hpp"
+#include "util/json.hpp"
+#include <fmt/format.h>
+
+namespace lomir::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string listen(Harness& h, std::string_view event, std::string_view target_json, int handler = 3) {
+  auto answer = h.invoke("plugin:event|listen", fmt::format(R"({{"event":"{}","target":{},"handler":{}}})",
+                                                            event, target_json, handler));
+  return answer ? answer->body : "<no answer>";
+}
+
+TEST(AppGroup, Facts) {
+  Harness h;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"version", "\"0.1.0\""},
+      {"name", "\"罗米尔工作站\""},
+      {"identifier", "\"example.maker.lomir\""},
+      {"bundle_type", "\"app\""},
+      {"supports_multiple_windows", "true"},
+      {"shell_version", "\"0.1.0\""},
+  };
+  for (const auto& [command, body] : cases) {
+    auto answer = h.invoke("plugin:app|" + command);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->header("Shell-Response"), "ok") << command;
+    EXPECT_EQ(answer->body, body) << command;
+  }
+  for (std::string command : {"app_show", "app_hide", "default_window_icon", "set_app_theme"})
+    EXPECT_EQ(h.invoke("plugin:app|" + command)->json(),
+              boost::json::value("Command plugin:app|" + command + " not allowed by ACL"));
+}
+
+TEST(EventGroup, ListenerIdsCountFromZeroAndScriptsAreExact) {
+  Harness h;
+  h.webview().take_scripts();
+  EXPECT_EQ(listen(h, "doc:saved", R"({"kind":"Any"})", 12), "0");
+  EXPECT_EQ(listen(h, "数据/更新", R"({"kind":"Window","label":"main"})"), "1");
+  EXPECT_EQ(listen(h, "", R"({"kind":"App"})"), "2");
+  auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[0],
+            "(function () {\n      if (window['__internal_unstable_listeners_object_id__'] === void 0) {\n"
+            "        Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: "
+            "Object.create(null) });\n      }\n      if (window['__internal_unstable_listeners_object_id__']"
+            "['doc:saved'] === void 0) {\n        Object.defineProperty(window['__internal_unstable_listeners_"
+            "object_id__'], 'doc:saved', { value: Object.create(null) });\n      }\n      const eventListeners "
+            "= window['__internal_unstable_listeners_object_id__']['doc:saved']\n      const listener = {\n"
+            "        target: {\"kind\":\"Any\"},\n        handlerId: 12\n      };\n      Object.defineProperty("
+            "eventListeners, '0', { value: listener, configurable: true });\n    })()\n  ");
+  EXPECT_THAT(scripts[1], HasSubstr("target: {\"kind\":\"Window\",\"label\":\"main\"},"));
+}
+
+TEST(EventGroup, EmitDeliversToEveryListeningPage) {
+  Harness h;
+  for (int i = 0; i < 4; ++i) listen(h, "other", R"({"kind":"Any"})");
+  EXPECT_EQ(listen(h, "doc:saved", R"({"kind":"Any"})"), "4");
+  h.webview().take_scripts();
+  auto emit = h.invoke("plugin:event|emit", R"({"event":"doc:saved","payload":7})");
+  EXPECT_EQ(emit->body, "null");
+  auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0],
+            "(function () { const fn = window['__internal_unstable_listeners_function_id__']; fn && "
+            "fn({event: 'doc:saved', payload: 7}, [4]) })()");
+  h.invoke("plugin:event|emit", R"({"event":"doc:saved"})");
+  EXPECT_THAT(h.webview().take_scripts().at(0), HasSubstr("payload: null}, [4]"));
+  h.invoke("plugin:event|emit", R"({"event":"nobody-listens"})");
+  EXPECT_TRUE(h.webview().take_scripts().empty());
+}
+
+TEST(EventGroup, EmitToMatchesTargets) {
+  Harness h;
+  // ids 0..4 in this order
+  for (auto target : {R"({"kind":"Any"})", R"({"kind":"Window","label":"main"})",
+                      R"({"kind":"AnyLabel","label":"main"})", R"({"kind":"Webview","label":"main"})",
+                      R"({"kind":"WebviewWindow","label":"main"})"})
+    listen(h, "e", target);
+  struct Case {
+    std::string target;
+    std::string ids;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"Window","label":"main"})", "[0,2,1]"},
+      {R"({"kind":"Webview","label":"main"})", "[0,2,3]"},
+      {R"({"kind":"WebviewWindow","label":"main"})", "[0,2,4]"},
+      {R"({"kind":"AnyLabel","label":"main"})", "[0,2,1,3,4]"},
+      {R"({"kind":"Window","label":"other"})", "[0]"},
+      {R"({"kind":"App"})", "[0]"},
+      {R"({"kind":"Any"})", "[0,2,1,3,4]"},
+  };
+  auto sorted = [](std::string ids) {
+    auto v = json::parse(ids)->as_array();
+    std::vector<std::int64_t> n;
+    for (auto& x : v) n.push_back(x.as_int64());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  for (const auto& c : cases) {
+    h.webview().take_scripts();
+    auto answer = h.invoke("plugin:event|emit_to", R"({"target":)" + c.target + R"(,"event":"e","payload":"x"})");
+    ASSERT_EQ(answer->body, "null") << c.target;
+    auto scripts = h.webview().take_scripts();
+    ASSERT_EQ(scripts.size(), 1u) << c.target;
+    auto at = scripts[0].find("}, [");
+    ASSERT_NE(at, std::string::npos);
+    std::string ids = scripts[0].substr(at + 3, scripts[0].rfind(']') - at - 2);
+    EXPECT_EQ(sorted(ids), sorted(c.ids)) << c.target;
+  }
+}
+
+TEST(EventGroup, TargetedEmitStillRunsWithAnEmptyList) {
+  Harness h;
+  listen(h, "e", R"({"kind":"Webview","label":"main"})");
+  h.webview().take_scripts();
+  h.invoke("plugin:event|emit_to", R"({"target":{"kind":"Window","label":"other"},"event":"e"})");
+  auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr("fn({event: 'e', payload: null}, [])"));
+}
+
+TEST(EventGroup, UnlistenRemovesOnlyThatId) {
+  Harness h;
+  listen(h, "e", R"({"kind":"Any"})");
+  listen(h, "e", R"({"kind":"Any"})");
+  EXPECT_EQ(h.invoke("plugin:event|unlisten", R"({"event":"e","eventId":0})")->body, "null");
+  EXPECT_EQ(h.invoke("plugin:event|unlisten", R"({"event":"e","eventId":999})")->body, "null");
+  EXPECT_EQ(h.invoke("plugin:event|unlisten", R"({"event":"never","eventId":1})")->body, "null");
+  h.webview().take_scripts();
+  h.invoke("plugin:event|emit", R"({"event":"e"})");
+  EXPECT_THAT(h.webview().take_scripts().at(0), HasSubstr("[1])"));
+}
+
+TEST(EventGroup, ArgumentErrors) {
+  Harness h;
+  const std::string name_rule = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  struct Case {
+    std::string command, body, error;
+  };
+  const std::vector<Case> cases = {
+      {"listen", R"({"event":"my event","target":{"kind":"Any"},"handler":1})",
+       "invalid args `event` for command `listen`: " + name_rule},
+      {"listen", R"({"event":"a'b","target":{"kind":"Any"},"handler":1})",
+       "invalid args `event` for command `listen`: " + name_rule},
+      {"listen", R"({"event":7,"target":{"kind":"Any"},"handler":1})",
+       "invalid args `event` for command `listen`: invalid type: integer `7`, expected a string"},
+      {"listen", R"({"event":"e","target":{"kind":"Any"}})",
+       "invalid args `handler` for command `listen`: command listen missing required key handler"},
+      {"listen", R"({"event":"e","target":{"label":"main"},"handler":1})",
+       "invalid args `target` for command `listen`: missing field `kind`"},
+      {"emit_to", R"({"target":{"kind":"Window"},"event":"e"})",
+       "invalid args `target` for command `emit_to`: missing field `label`"},
+      {"emit_to", R"({"target":{"kind":"Nowhere"},"event":"e"})",
+       "invalid args `target` for command `emit_to`: unknown variant `Nowhere`, expected one of `Any`, "
+       "`AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`"},
+      {"unlisten", R"({"event":"e","eventId":-1})",
+       "invalid args `eventId` for command `unlisten`: invalid value: integer `-1`, expected u32"},
+      {"emit", R"({"event":"bad name"})", "invalid args `event` for command `emit`: " + name_rule},
+  };
+  for (const auto& c : cases) {
+    auto answer = h.invoke("plugin:event|" + c.command, c.body);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->json(), boost::json::value(c.error)) << c.body;
+  }
+}
+
+TEST(EventNames, Rule) {
+  for (std::string ok : {"", "shell://resize", "doc:saved", "数据/更新", "a-b_c", "x1"})
+    EXPECT_TRUE(shell::is_valid_event_name(ok)) << ok;
+  for (std::string bad : {"a b", "a.b", "a'b", "a\"b", "\xff", "a\\b", "a\nb"})
+    EXPECT_FALSE(shell::is_valid_event_name(bad)) << bad;
+}
+
+TEST(ShellEvents, WindowEventsReachPageListeners) {
+  Harness h;
+  listen(h, "shell://resize", R"({"kind":"Window","label":"main"})");
+  listen(h, "shell://drag-over", R"({"kind":"AnyLabel","label":"main"})");
+  listen(h, "shell://drag-drop", R"({"kind":"Webview","label":"main"})");
+  h.webview().take_scripts();
+  h.window().resize_logical(1000.5, 700);
+  auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr("{event: 'shell://resize', payload: {\"width\":2001,\"height\":1400}}, [0]"));
+
+  const auto& on_drag = h.webview().description().on_drag;
+  on_drag({platform::DragKind::over, {}, {12, 30}});
+  on_drag({platform::DragKind::drop, {"/tmp/a b.txt"}, {12, 30}});
+  scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_THAT(scripts[0], HasSubstr("payload: {\"position\":{\"x\":12.0,\"y\":30.0}}}, [1]"));
+  // Drag events go to the label: a Webview listener hears them too.
+  EXPECT_THAT(scripts[1], HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
+}
+
+}  // namespace
+}  // namespace lomir::testing
