@@ -1,13 +1,30 @@
 #pragma once
 // The whole application on the headless backend, shared by the benchmarks
 // that drive invocations from request bytes.
+#include <charconv>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "harness.hpp"
 
 namespace lomir::bench {
+
+// The fastest way to read a JSON array of small numbers: one from_chars per
+// element into a reserved vector. The baseline the readers are measured by.
+inline void read_array_with_from_chars(const std::string& text, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const char* p = text.data() + 1;
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    unsigned v = 0;
+    auto r = std::from_chars(p, end, v);
+    out.push_back(std::uint8_t(v));
+    p = r.ptr + 1;  // past ',' or ']'
+  }
+}
 
 inline testing::Harness& harness() {
   static testing::Harness h;

@@ -16,6 +16,7 @@ namespace {
 
 using lomir::bench::deliver;
 using lomir::bench::harness;
+using lomir::bench::read_array_with_from_chars;
 namespace bridge = lomir::bridge;
 
 // Decode, key and access checks, dispatch and answer of `plugin:app|version`.
@@ -64,15 +65,7 @@ void BM_RgbaArgBaseline_FromChars(benchmark::State& state) {
   std::vector<std::uint8_t> out;
   out.reserve(kElements);
   for (auto _ : state) {
-    out.clear();
-    const char* p = text.data() + 1;
-    const char* end = text.data() + text.size();
-    while (p < end) {
-      unsigned v = 0;
-      auto r = std::from_chars(p, end, v);
-      out.push_back(std::uint8_t(v));
-      p = r.ptr + 1;
-    }
+    read_array_with_from_chars(text, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -25,6 +25,7 @@ namespace {
 
 using lomir::bench::deliver;
 using lomir::bench::harness;
+using lomir::bench::read_array_with_from_chars;
 
 constexpr std::uint32_t kSide = 1024;
 constexpr std::size_t kBytes = std::size_t(kSide) * kSide * 4;
@@ -63,15 +64,7 @@ void BM_NewBaseline_FromChars(benchmark::State& state) {
   std::vector<std::uint8_t> out;
   out.reserve(kBytes);
   for (auto _ : state) {
-    out.clear();
-    const char* p = text.data() + 1;
-    const char* end = text.data() + text.size();
-    while (p < end) {
-      unsigned v = 0;
-      auto r = std::from_chars(p, end, v);
-      out.push_back(std::uint8_t(v));
-      p = r.ptr + 1;  // past ',' or ']'
-    }
+    read_array_with_from_chars(text, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
