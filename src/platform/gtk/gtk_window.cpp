@@ -112,7 +112,8 @@ void WindowImpl::build() {
   }
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
-  g_signal_connect_after(window_, "configure-event", G_CALLBACK(on_configure_event), this);
+  // Before GtkWindow's own handler, which ends the emission (it returns TRUE).
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
