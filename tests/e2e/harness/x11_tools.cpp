@@ -109,4 +109,29 @@ bool click_button(XWindowId window, int button, int x, int y) {
   return std::system(command.c_str()) == 0;
 }
 
+bool resize_window(XWindowId window, unsigned width, unsigned height) {
+  auto display = open_display();
+  if (!display) return false;
+  XResizeWindow(display.get(), window, width, height);
+  XSync(display.get(), False);
+  return true;
+}
+
+bool window_manager_running() {
+  auto display = open_display();
+  if (!display) return false;
+  const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1,
+                                        False, XA_WINDOW, &type, &format, &count, &after,
+                                        &data) == Success && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
 }  // namespace lomir::e2e

@@ -25,4 +25,12 @@ bool send_close_request(XWindowId window);
 // `button` there (xdotool, through the XTEST extension).
 bool click_button(XWindowId window, int button, int x, int y);
 
+// Resizes `window` as a user dragging its border would (without a window
+// manager the X server applies it at once; the client sees ConfigureNotify).
+bool resize_window(XWindowId window, unsigned width, unsigned height);
+
+// True when a window manager announces itself on the root window
+// (_NET_SUPPORTING_WM_CHECK); maximising needs one.
+bool window_manager_running();
+
 }  // namespace lomir::e2e

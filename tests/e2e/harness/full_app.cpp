@@ -1,0 +1,79 @@
+#include "harness/full_app.hpp"
+
+#include <stdexcept>
+
+#include <boost/url/url.hpp>
+
+#include "config/context.hpp"
+#include "config/settings.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace lomir::e2e {
+
+namespace {
+
+startup::Application build(const TestServer& server) {
+  auto context = config::make_context();
+  context.settings.frontend_url = boost::urls::url(server.url("/studio/"));
+  auto platform = platform::gtk::make_platform(context.settings.identifier);
+  return startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
+                                    {"app"});
+}
+
+}  // namespace
+
+FullApp::FullApp(const TestServer& server) : application_(build(server)) {}
+
+FullApp::~FullApp() = default;
+
+void FullApp::replace_group(std::shared_ptr<shell::CommandGroup> group) {
+  app().register_group(group);
+  if (auto set_up = group->initialise(app(), boost::json::value()); !set_up)
+    throw std::runtime_error("group " + group->name() + ": " + set_up.error().message);
+}
+
+int FullApp::run(shell::RunCallback callback, std::chrono::seconds limit) {
+  limit_timer_.after(limit, [this] {
+    timed_out_ = true;
+    exit(99);
+  });
+  return app().run(callback ? std::move(callback) : [](shell::App&, const shell::RunEvent&) {});
+}
+
+void FullApp::exit(int status) { app().platform().exit(status); }
+
+std::shared_ptr<platform::Window> FullApp::main_window() {
+  auto entry = app().windows().find("main");
+  return entry ? entry->native : nullptr;
+}
+
+std::shared_ptr<platform::WebView> FullApp::main_webview() {
+  auto entry = app().webviews().find("main");
+  return entry ? entry->native : nullptr;
+}
+
+std::string main_window_title() { return std::string(config::main_window_title); }
+
+std::string html_page(std::string_view head, std::string_view body) {
+  static const std::string helpers = report_script() + R"JS(
+    function plain(v) {
+      if (v instanceof ArrayBuffer) return {arrayBuffer: Array.from(new Uint8Array(v))};
+      if (v instanceof Error) return String(v);
+      return v === undefined ? null : v;
+    }
+    function settle(p) {
+      return Promise.resolve(p).then((v) => ({ok: plain(v)}), (e) => ({err: plain(e)}));
+    }
+    const warnings = [];
+    {
+      const warn = console.warn;
+      console.warn = (...args) => { warnings.push(args.map(String).join(' ')); warn.apply(console, args); };
+    }
+    function delay(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
+    function within(p, ms) { return Promise.race([settle(p), delay(ms).then(() => 'timeout')]); }
+  )JS";
+  return "<!doctype html><html><head><meta charset=utf-8><script>" + helpers + "</script>" + std::string(head) + "</head><body>" + std::string(body) +
+         "</body></html>";
+}
+
+}  // namespace lomir::e2e

@@ -1,0 +1,58 @@
+#pragma once
+// The whole application in the test process, built as the program builds it
+// but with its main window showing a test server's /studio/ page instead of
+// the compiled-in frontend.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "harness/main_loop.hpp"
+#include "harness/test_server.hpp"
+#include "shell/app.hpp"
+#include "startup/startup.hpp"
+
+namespace lomir::e2e {
+
+class FullApp {
+ public:
+  // `server` serves the studio page at /studio/.
+  explicit FullApp(const TestServer& server);
+  ~FullApp();
+  FullApp(const FullApp&) = delete;
+  FullApp& operator=(const FullApp&) = delete;
+
+  shell::App& app() { return *application_.app; }
+  // Registers `group` in place of the group of the same name (before run()).
+  void replace_group(std::shared_ptr<shell::CommandGroup> group);
+
+  // Runs the event loop until exit(); a run still going after `limit` ends
+  // with status 99 and sets timed_out().
+  int run(shell::RunCallback callback = {}, std::chrono::seconds limit = std::chrono::seconds(45));
+  void exit(int status);
+  bool timed_out() const { return timed_out_; }
+
+  // The main window's native objects (while it exists).
+  std::shared_ptr<platform::Window> main_window();
+  std::shared_ptr<platform::WebView> main_webview();
+
+ private:
+  startup::Application application_;
+  Timers limit_timer_;
+  bool timed_out_ = false;
+};
+
+// The main window's title as built.
+std::string main_window_title();
+
+// An HTML page: report() and the helpers below are defined before anything
+// in `head`.
+//   plain(v)   ArrayBuffer -> {arrayBuffer: [bytes]}, Error -> its text
+//   settle(p)  resolves to {ok: plain(value)} or {err: plain(reason)}
+//   warnings   every console.warn text since the page started
+//   delay(ms)  a promise resolved after ms
+//   within(p, ms)  settle(p), or 'timeout' when p has not settled after ms
+std::string html_page(std::string_view head, std::string_view body = "");
+
+}  // namespace lomir::e2e
