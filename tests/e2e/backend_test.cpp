@@ -338,7 +338,13 @@ boost::json::value back_button_event(const char* type, int buttons) {
 
 TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
   server.on_report([&](const std::string& body) {
-    if (body == "first" && server.reports().size() > 1) platform->exit(0);
+    // The page can report before the view's address has caught up: wait for it.
+    if (body == "first" && server.reports().size() > 1)
+      timers.poll(20ms, [&] {
+        if (view->current_url() != server.url("/first.html")) return false;
+        platform->exit(0);
+        return true;
+      });
   });
   ASSERT_EQ(run([&] {
               open("Back button", showing(server.url("/first.html")));
