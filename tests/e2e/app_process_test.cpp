@@ -18,9 +18,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Ending { close_request, sigterm };
+// The quit shortcut runs on a page that keeps its window open on close.
+enum class Ending { close_request, sigterm, quit_shortcut };
 
-const char* name_of(Ending ending) { return ending == Ending::close_request ? "WindowCloseRequest" : "Sigterm"; }
+const char* name_of(Ending ending) {
+  switch (ending) {
+    case Ending::close_request: return "WindowCloseRequest";
+    case Ending::sigterm: return "Sigterm";
+    case Ending::quit_shortcut: return "QuitShortcut";
+  }
+  return "?";
+}
 void PrintTo(Ending ending, std::ostream* out) { *out << name_of(ending); }
 
 class AppProcess : public testing::TestWithParam<Ending> {};
@@ -28,11 +36,16 @@ class AppProcess : public testing::TestWithParam<Ending> {};
 TEST_P(AppProcess, EndsWithStatusZero) {
   TestServer server;
   server.add_page("/studio/", html_page(R"(<script>
-    window.__SHELL_INTERNALS__.invoke('plugin:app|version').then(report, (e) => report('error: ' + e));
+    const shell = window.__SHELL_INTERNALS__;
+    const keepOpen = location.search === '?keep-open'
+        ? shell.invoke('plugin:event|listen', {event: 'shell://close-requested',
+                       target: {kind: 'Window', label: 'main'}, handler: shell.transformCallback(() => {})})
+        : Promise.resolve();
+    keepOpen.then(() => shell.invoke('plugin:app|version')).then(report, (e) => report('error: ' + e));
   </script>)"));
 
   std::string host = LOMIR_E2E_APP_HOST;
-  std::string url = server.url("/studio/");
+  std::string url = server.url(GetParam() == Ending::quit_shortcut ? "/studio/?keep-open" : "/studio/");
   char* argv[] = {host.data(), url.data(), nullptr};
   GPid pid = 0;
   GError* error = nullptr;
@@ -67,8 +80,14 @@ TEST_P(AppProcess, EndsWithStatusZero) {
     }
     timers.poll(50ms, [&] {
       const auto id = find_window(main_window_title());
-      if (id) send_close_request(*id);
-      return id.has_value();
+      if (!id) return false;
+      if (GetParam() == Ending::quit_shortcut) {
+        send_close_request(*id);  // kept open by the page
+        press_keys(*id, "ctrl+q");
+      } else {
+        send_close_request(*id);
+      }
+      return true;
     });
   });
   g_main_loop_run(loop);
@@ -80,7 +99,7 @@ TEST_P(AppProcess, EndsWithStatusZero) {
   EXPECT_EQ(WEXITSTATUS(ended.status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, AppProcess, testing::Values(Ending::close_request, Ending::sigterm),
+INSTANTIATE_TEST_SUITE_P(Endings, AppProcess, testing::Values(Ending::close_request, Ending::sigterm, Ending::quit_shortcut),
                          [](const testing::TestParamInfo<Ending>& info) { return name_of(info.param); });
 
 }  // namespace

@@ -84,6 +84,7 @@ class GtkPlatform final : public Platform {
     if (!is_main_thread()) return fail("failed to create window");
     ensure_gtk();
     auto window = WindowImpl::create(queue_, std::move(description), std::move(callbacks));
+    add_quit_shortcut(window->native_window());
     std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
     windows_.push_back(window);
     return window;
@@ -128,17 +129,37 @@ class GtkPlatform final : public Platform {
     return G_SOURCE_REMOVE;
   }
 
-  // SIGTERM and SIGINT are the system's terminate path: Exit is delivered
-  // by the portable side, then the loop ends with status 0.
-  static gboolean on_terminate_signal(gpointer data) {
-    auto& self = *static_cast<GtkPlatform*>(data);
-    if (self.ended_) return G_SOURCE_CONTINUE;
+  // The terminate path: Exit is delivered by the portable side, then the
+  // loop ends with status 0. Nothing can prevent it.
+  void terminate() {
+    if (ended_) return;
     {
       NotificationScope scope;
-      if (self.callbacks_.on_terminate) self.callbacks_.on_terminate();
+      if (callbacks_.on_terminate) callbacks_.on_terminate();
     }
-    self.stop(0);
+    stop(0);
+  }
+
+  // SIGTERM and SIGINT are the system's request to terminate.
+  static gboolean on_terminate_signal(gpointer data) {
+    static_cast<GtkPlatform*>(data)->terminate();
     return G_SOURCE_CONTINUE;
+  }
+
+  // Ctrl+Q quits, as the Quit item of an application menu would: without it
+  // a page that keeps its window open on close would leave no way out.
+  void add_quit_shortcut(GtkWindow* window) {
+    if (window == nullptr) return;
+    GtkAccelGroup* group = gtk_accel_group_new();
+    GClosure* closure = g_cclosure_new(G_CALLBACK(on_quit_shortcut), this, nullptr);
+    gtk_accel_group_connect(group, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE, closure);
+    gtk_window_add_accel_group(window, group);
+    g_object_unref(group);
+  }
+
+  static gboolean on_quit_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
+    static_cast<GtkPlatform*>(data)->terminate();
+    return TRUE;
   }
 
   std::string application_id_;

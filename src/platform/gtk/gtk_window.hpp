@@ -50,6 +50,8 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
 
   // Destroys the native window without reporting anything (backend teardown).
   void destroy_quietly();
+  // The native window, or null once destroyed (main thread).
+  GtkWindow* native_window() const { return window_; }
 
  private:
   void build();

@@ -109,6 +109,12 @@ bool click_button(XWindowId window, int button, int x, int y) {
   return std::system(command.c_str()) == 0;
 }
 
+bool press_keys(XWindowId window, const std::string& keys) {
+  const std::string command =
+      "xdotool windowfocus --sync " + std::to_string(window) + " key --clearmodifiers " + keys;
+  return std::system(command.c_str()) == 0;
+}
+
 bool resize_window(XWindowId window, unsigned width, unsigned height) {
   auto display = open_display();
   if (!display) return false;

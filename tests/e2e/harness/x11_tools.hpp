@@ -24,6 +24,8 @@ bool send_close_request(XWindowId window);
 // Moves the pointer to (x, y) inside `window` and presses and releases
 // `button` there (xdotool, through the XTEST extension).
 bool click_button(XWindowId window, int button, int x, int y);
+// Gives `window` the keyboard focus and types `keys` (xdotool syntax, e.g. "ctrl+q").
+bool press_keys(XWindowId window, const std::string& keys);
 
 // Resizes `window` as a user dragging its border would (without a window
 // manager the X server applies it at once; the client sees ConfigureNotify).
