@@ -184,6 +184,50 @@ class Window {
   virtual std::shared_ptr<WebView> create_webview(WebViewDescription description) = 0;
 };
 
+// ---- menus ----------------------------------------------------------------
+// A menu crosses the seam as a plain value tree, handed over again whenever
+// the portable model changes. The portable side owns ids, state and policy;
+// the backend only shows the tree and reports which entry was chosen.
+
+enum class PredefinedAction {
+  separator, copy, cut, paste, select_all, undo, redo, minimize, maximize, fullscreen, hide,
+  hide_others, show_all, close_window, quit, about, services, bring_all_to_front
+};
+
+// Modifiers plus one key named as in accelerator texts ("S", "5", "F13",
+// "Up", "Space", "Enter", "Comma", "Num5", "NumAdd" ...), canonical spelling.
+struct MenuAccelerator {
+  bool shift = false, control = false, alt = false, super = false;
+  std::string key;
+  bool operator==(const MenuAccelerator&) const = default;
+};
+
+struct AboutInfo {
+  std::optional<std::string> name, version, short_version, copyright, credits, comments, license,
+      website, website_label;
+  std::vector<std::string> authors;
+  std::optional<RgbaImage> icon;
+};
+
+struct MenuEntry {
+  enum class Kind { submenu, item, check, icon, predefined };
+  Kind kind = Kind::item;
+  std::uint64_t token = 0;  // reported back on activation; unique per entity
+  std::string text;
+  bool enabled = true;
+  bool checked = false;                          // check
+  std::optional<MenuAccelerator> accelerator;    // item, check, icon
+  std::optional<RgbaImage> icon;                 // icon, submenu
+  std::optional<std::string> system_icon;        // icon, submenu
+  PredefinedAction action = PredefinedAction::separator;  // predefined
+  std::optional<AboutInfo> about;                // predefined about
+  std::vector<MenuEntry> children;               // submenu
+};
+
+// Called on the main thread with the token of a chosen item, check or icon
+// entry (predefined entries act natively and report nothing).
+using MenuActivation = std::function<void(std::uint64_t token)>;
+
 // ---- the application ------------------------------------------------------
 
 enum class LoopEventKind { ready, reopen, opened, terminate };
@@ -210,6 +254,25 @@ class Platform {
 
   virtual Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                         WindowCallbacks callbacks) = 0;
+
+  // Menus (main thread). The menu bar shows `menu` (a root's children),
+  // replacing the previous one; an empty list removes it.
+  virtual void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) {
+    (void)menu;
+    (void)on_activate;
+  }
+  // Shows `menu` as a context menu over the content of window `window_label`,
+  // at `position` (logical, from the content's top-left) or at the pointer.
+  // `dismissed` runs once when the menu closes, after any activation.
+  virtual void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
+                          std::optional<LogicalPosition> position, MenuActivation on_activate,
+                          std::function<void()> dismissed) {
+    (void)window_label;
+    (void)menu;
+    (void)position;
+    (void)on_activate;
+    dismissed();
+  }
 
   // Screen facts (main thread).
   virtual std::vector<Monitor> monitors() const = 0;
