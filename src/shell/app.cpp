@@ -184,6 +184,10 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   webview->label = label;
   webview->window_label = label;
   webview->native = window->native->create_webview(std::move(view));
+  if (!webview->native) {
+    logger()->error("Error creating webview in window {}", label);
+    return fail("runtime error: failed to create webview");
+  }
   webviews_.insert(webview);
   emit_window_event(label, "shell://webview-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
   emit_window_event(label, "shell://window-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
