@@ -8,6 +8,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/post_queue.hpp"
@@ -85,9 +86,34 @@ class GtkPlatform final : public Platform {
     ensure_gtk();
     auto window = WindowImpl::create(queue_, std::move(description), std::move(callbacks));
     add_quit_shortcut(window->native_window());
+    if (!menu_bar_.empty()) install_menu_bar(*window, menu_bar_, menu_services_);
     std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
     windows_.push_back(window);
     return window;
+  }
+
+  void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) override {
+    if (!is_main_thread()) return;
+    ensure_gtk();
+    menu_bar_ = std::move(menu);
+    menu_services_ = services(std::move(on_activate));
+    for (const auto& weak : windows_) {
+      if (auto window = weak.lock()) install_menu_bar(*window, menu_bar_, menu_services_);
+    }
+  }
+
+  void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
+                  std::optional<LogicalPosition> position, MenuActivation on_activate,
+                  std::function<void()> dismissed) override {
+    if (!is_main_thread()) return;
+    ensure_gtk();
+    for (const auto& weak : windows_) {
+      auto window = weak.lock();
+      if (!window || window->native_window() == nullptr || window->label() != window_label) continue;
+      popup_context_menu(*window, menu, position, services(std::move(on_activate)), std::move(dismissed));
+      return;
+    }
+    if (dismissed) dismissed();
   }
 
   std::vector<Monitor> monitors() const override {
@@ -157,6 +183,10 @@ class GtkPlatform final : public Platform {
     g_object_unref(group);
   }
 
+  std::shared_ptr<const MenuServices> services(MenuActivation on_activate) {
+    return std::make_shared<const MenuServices>(MenuServices{std::move(on_activate), [this] { terminate(); }});
+  }
+
   static gboolean on_quit_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
     static_cast<GtkPlatform*>(data)->terminate();
     return TRUE;
@@ -171,6 +201,8 @@ class GtkPlatform final : public Platform {
   int exit_status_ = 0;
   std::atomic<bool> ended_{false};
   std::vector<std::weak_ptr<WindowImpl>> windows_;
+  std::vector<MenuEntry> menu_bar_;
+  std::shared_ptr<const MenuServices> menu_services_;
 };
 
 }  // namespace

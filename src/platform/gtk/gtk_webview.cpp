@@ -162,10 +162,10 @@ std::string extra_button_script(bool press, bool back, int buttons, int detail, 
 
 }  // namespace
 
-std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queue, GtkWindow* window,
+std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queue, GtkContainer* parent,
                                                  WebViewDescription description) {
   auto impl = std::make_shared<WebViewImpl>(std::move(queue), std::move(description));
-  impl->build(window);
+  impl->build(parent);
   return impl;
 }
 
@@ -178,7 +178,7 @@ WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   return held != nullptr ? held->get() : nullptr;
 }
 
-void WebViewImpl::build(GtkWindow* window) {
+void WebViewImpl::build(GtkContainer* parent) {
   content_ = webkit_user_content_manager_new();
   for (const std::string& source : description_.user_scripts) {
     WebKitUserScript* script =
@@ -205,7 +205,11 @@ void WebViewImpl::build(GtkWindow* window) {
                          release_impl);
   connect_signals();
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
+  if (GTK_IS_BOX(parent)) {
+    gtk_box_pack_end(GTK_BOX(parent), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(parent, GTK_WIDGET(view_));
+  }
   gtk_widget_show(GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, description_.url.c_str());

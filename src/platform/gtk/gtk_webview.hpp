@@ -15,8 +15,8 @@ namespace lomir::platform::gtk {
 
 class WebViewImpl final : public WebView, public std::enable_shared_from_this<WebViewImpl> {
  public:
-  // Builds the view as the only child of `window` and loads the URL.
-  static std::shared_ptr<WebViewImpl> create(std::shared_ptr<PostQueue> queue, GtkWindow* window,
+  // Builds the view into `parent` (filling what a box leaves) and loads the URL.
+  static std::shared_ptr<WebViewImpl> create(std::shared_ptr<PostQueue> queue, GtkContainer* parent,
                                              WebViewDescription description);
   WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription description);
 
@@ -54,7 +54,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     int click_count = 0;
   };
 
-  void build(GtkWindow* window);
+  void build(GtkContainer* parent);
   void connect_signals();
   void run_script(const std::string& script);
   void report_drag(DragKind kind, std::vector<std::string> paths = {});

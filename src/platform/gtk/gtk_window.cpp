@@ -111,6 +111,11 @@ void WindowImpl::build() {
                  *d.theme == Theme::dark ? TRUE : FALSE, nullptr);
   }
 
+  content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
+  gtk_widget_show(GTK_WIDGET(content_));
+
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   // Before GtkWindow's own handler, which ends the emission (it returns TRUE).
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure_event), this);
@@ -269,11 +274,40 @@ void WindowImpl::destroy_quietly() {
 }
 
 std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription description) {
-  if (window_ == nullptr || gtk_bin_get_child(GTK_BIN(window_)) != nullptr) {
+  if (window_ == nullptr || content_view() != nullptr) {
     logger()->error("window `{}` cannot take a web view", description_.label);
     return nullptr;
   }
-  return WebViewImpl::create(queue_, window_, std::move(description));
+  return WebViewImpl::create(queue_, GTK_CONTAINER(content_), std::move(description));
+}
+
+GtkWidget* WindowImpl::content_view() const {
+  if (window_ == nullptr) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(content_));
+  GtkWidget* view = nullptr;
+  for (GList* child = children; child != nullptr && view == nullptr; child = child->next) {
+    if (WEBKIT_IS_WEB_VIEW(child->data)) view = GTK_WIDGET(child->data);
+  }
+  g_list_free(children);
+  return view;
+}
+
+void WindowImpl::set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators) {
+  if (window_ == nullptr) return;
+  if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
+  menu_bar_ = nullptr;
+  if (menu_accelerators_ != nullptr) gtk_window_remove_accel_group(window_, menu_accelerators_);
+  menu_accelerators_ = nullptr;
+  if (bar != nullptr) {
+    menu_bar_ = bar;
+    gtk_box_pack_start(content_, bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(content_, bar, 0);
+    gtk_widget_show(bar);
+  }
+  if (accelerators != nullptr) {
+    menu_accelerators_ = accelerators;
+    gtk_window_add_accel_group(window_, accelerators);
+  }
 }
 
 // ---- native events ----------------------------------------------------------
@@ -298,6 +332,21 @@ void WindowImpl::track_geometry() {
     last_position_ = position;
     report(window_event::Moved{position});
   }
+}
+
+// The focused web view sees a key before the window's shortcuts: WebKit
+// hands back the keys the page leaves alone, and those reach the menu
+// accelerators (GTK's own order runs the shortcuts first).
+// Ctrl+Q keeps GTK's order, so it quits even while the page is busy.
+gboolean WindowImpl::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (!WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(window))) return FALSE;  // GTK's order
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (gdk_keyval_to_lower(event->keyval) == GDK_KEY_q && modifiers == GDK_CONTROL_MASK) return FALSE;
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  return TRUE;
 }
 
 gboolean WindowImpl::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {

@@ -52,6 +52,11 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void destroy_quietly();
   // The native window, or null once destroyed (main thread).
   GtkWindow* native_window() const { return window_; }
+  // The web view's widget, or null (main thread).
+  GtkWidget* content_view() const;
+  // Puts `bar` above the web view and binds `accelerators` to the window,
+  // replacing the previous ones; null removes them (main thread).
+  void set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators);
 
  private:
   void build();
@@ -59,6 +64,7 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void track_geometry();
   void on_destroyed();
 
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -70,6 +76,9 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   WindowDescription description_;
   WindowCallbacks callbacks_;
   GtkWindow* window_ = nullptr;  // null once destroyed
+  GtkBox* content_ = nullptr;    // menu bar, then the web view
+  GtkWidget* menu_bar_ = nullptr;
+  GtkAccelGroup* menu_accelerators_ = nullptr;
   bool quiet_ = false;
   // Last reported values, so events fire only on change.
   PhysicalSize last_size_;

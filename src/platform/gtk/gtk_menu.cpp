@@ -1,0 +1,482 @@
+#include "platform/gtk/gtk_menu.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/gtk_window.hpp"
+#include "util/log.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+constexpr int kIconHeight = 18;
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return out;
+}
+
+guint key_of(std::string_view name) {
+  const std::string key = upper(name);
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'A' && c <= 'Z') return GDK_KEY_a + static_cast<guint>(c - 'A');
+    if (c >= '0' && c <= '9') return GDK_KEY_0 + static_cast<guint>(c - '0');
+  }
+  if (key.size() == 4 && key.starts_with("KEY") && key[3] >= 'A' && key[3] <= 'Z') {
+    return GDK_KEY_a + static_cast<guint>(key[3] - 'A');
+  }
+  const auto digit_after = [&](std::string_view prefix) -> int {
+    if (key.size() != prefix.size() + 1 || !key.starts_with(prefix)) return -1;
+    const char c = key.back();
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+  };
+  if (const int d = digit_after("DIGIT"); d >= 0) return GDK_KEY_0 + static_cast<guint>(d);
+  if (const int d = std::max(digit_after("NUM"), digit_after("NUMPAD")); d >= 0) {
+    return GDK_KEY_KP_0 + static_cast<guint>(d);
+  }
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
+    const int n = std::atoi(key.c_str() + 1);
+    if (n >= 1 && n <= 24 && std::to_string(n) == key.substr(1)) return GDK_KEY_F1 + static_cast<guint>(n - 1);
+  }
+  static constexpr std::array<std::pair<std::string_view, guint>, 64> kNamed{{
+      {"`", GDK_KEY_grave}, {"BACKQUOTE", GDK_KEY_grave}, {"\\", GDK_KEY_backslash},
+      {"BACKSLASH", GDK_KEY_backslash}, {"[", GDK_KEY_bracketleft}, {"BRACKETLEFT", GDK_KEY_bracketleft},
+      {"]", GDK_KEY_bracketright}, {"BRACKETRIGHT", GDK_KEY_bracketright}, {",", GDK_KEY_comma},
+      {"COMMA", GDK_KEY_comma}, {"=", GDK_KEY_equal}, {"EQUAL", GDK_KEY_equal}, {"-", GDK_KEY_minus},
+      {"MINUS", GDK_KEY_minus}, {".", GDK_KEY_period}, {"PERIOD", GDK_KEY_period},
+      {"'", GDK_KEY_apostrophe}, {"QUOTE", GDK_KEY_apostrophe}, {";", GDK_KEY_semicolon},
+      {"SEMICOLON", GDK_KEY_semicolon}, {"/", GDK_KEY_slash}, {"SLASH", GDK_KEY_slash},
+      {"BACKSPACE", GDK_KEY_BackSpace}, {"CAPSLOCK", GDK_KEY_Caps_Lock}, {"ENTER", GDK_KEY_Return},
+      {"SPACE", GDK_KEY_space}, {"TAB", GDK_KEY_Tab}, {"DELETE", GDK_KEY_Delete}, {"END", GDK_KEY_End},
+      {"HOME", GDK_KEY_Home}, {"INSERT", GDK_KEY_Insert}, {"PAGEDOWN", GDK_KEY_Page_Down},
+      {"PAGEUP", GDK_KEY_Page_Up}, {"PRINTSCREEN", GDK_KEY_Print}, {"SCROLLLOCK", GDK_KEY_Scroll_Lock},
+      {"ESCAPE", GDK_KEY_Escape}, {"ESC", GDK_KEY_Escape}, {"UP", GDK_KEY_Up}, {"ARROWUP", GDK_KEY_Up},
+      {"DOWN", GDK_KEY_Down}, {"ARROWDOWN", GDK_KEY_Down}, {"LEFT", GDK_KEY_Left},
+      {"ARROWLEFT", GDK_KEY_Left}, {"RIGHT", GDK_KEY_Right}, {"ARROWRIGHT", GDK_KEY_Right},
+      {"NUMADD", GDK_KEY_KP_Add}, {"NUMPLUS", GDK_KEY_KP_Add}, {"NUMPADADD", GDK_KEY_KP_Add},
+      {"NUMPADPLUS", GDK_KEY_KP_Add}, {"NUMDECIMAL", GDK_KEY_KP_Decimal},
+      {"NUMPADDECIMAL", GDK_KEY_KP_Decimal}, {"NUMDIVIDE", GDK_KEY_KP_Divide},
+      {"NUMPADDIVIDE", GDK_KEY_KP_Divide}, {"NUMENTER", GDK_KEY_KP_Enter},
+      {"NUMPADENTER", GDK_KEY_KP_Enter}, {"NUMEQUAL", GDK_KEY_KP_Equal}, {"NUMPADEQUAL", GDK_KEY_KP_Equal},
+      {"NUMMULTIPLY", GDK_KEY_KP_Multiply}, {"NUMPADMULTIPLY", GDK_KEY_KP_Multiply},
+      {"NUMSUBTRACT", GDK_KEY_KP_Subtract}, {"NUMPADSUBTRACT", GDK_KEY_KP_Subtract},
+      {"NUMLOCK", GDK_KEY_Num_Lock}, {"VOLUMEUP", GDK_KEY_AudioRaiseVolume},
+      {"VOLUMEDOWN", GDK_KEY_AudioLowerVolume},
+  }};
+  for (const auto& [name_, value] : kNamed) {
+    if (name_ == key) return value;
+  }
+  if (key == "AUDIOVOLUMEUP") return GDK_KEY_AudioRaiseVolume;
+  if (key == "AUDIOVOLUMEDOWN") return GDK_KEY_AudioLowerVolume;
+  if (key == "VOLUMEMUTE" || key == "AUDIOVOLUMEMUTE") return GDK_KEY_AudioMute;
+  return 0;
+}
+
+// The fixed shortcut of a predefined entry, Ctrl standing for Command.
+// Entries that do nothing here carry none, so they take no key from the page.
+std::optional<GdkAccelerator> predefined_accelerator(PredefinedAction action) {
+  const auto ctrl = [](guint key, GdkModifierType extra = GdkModifierType(0)) {
+    return GdkAccelerator{key, GdkModifierType(GDK_CONTROL_MASK | extra)};
+  };
+  switch (action) {
+    case PredefinedAction::copy: return ctrl(GDK_KEY_c);
+    case PredefinedAction::cut: return ctrl(GDK_KEY_x);
+    case PredefinedAction::paste: return ctrl(GDK_KEY_v);
+    case PredefinedAction::select_all: return ctrl(GDK_KEY_a);
+    case PredefinedAction::undo: return ctrl(GDK_KEY_z);
+    case PredefinedAction::redo: return ctrl(GDK_KEY_z, GDK_SHIFT_MASK);
+    case PredefinedAction::minimize: return ctrl(GDK_KEY_m);
+    case PredefinedAction::fullscreen: return GdkAccelerator{GDK_KEY_F11, GdkModifierType(0)};
+    case PredefinedAction::close_window: return ctrl(GDK_KEY_w);
+    case PredefinedAction::quit: return ctrl(GDK_KEY_q);
+    default: return std::nullopt;
+  }
+}
+
+const char* predefined_label(PredefinedAction action) {
+  switch (action) {
+    case PredefinedAction::copy: return "Copy";
+    case PredefinedAction::cut: return "Cut";
+    case PredefinedAction::paste: return "Paste";
+    case PredefinedAction::select_all: return "Select All";
+    case PredefinedAction::undo: return "Undo";
+    case PredefinedAction::redo: return "Redo";
+    case PredefinedAction::minimize: return "Minimize";
+    case PredefinedAction::maximize: return "Zoom";
+    case PredefinedAction::fullscreen: return "Toggle Full Screen";
+    case PredefinedAction::show_all: return "Show All";
+    case PredefinedAction::close_window: return "Close Window";
+    case PredefinedAction::quit: return "Quit";
+    case PredefinedAction::about: return "About";
+    case PredefinedAction::bring_all_to_front: return "Bring All to Front";
+    default: return "";
+  }
+}
+
+// Hiding applications and the services menu have no counterpart here.
+bool shown_here(const MenuEntry& entry) {
+  if (entry.kind != MenuEntry::Kind::predefined) return true;
+  switch (entry.action) {
+    case PredefinedAction::hide:
+    case PredefinedAction::hide_others:
+    case PredefinedAction::services: return false;
+    default: return true;
+  }
+}
+
+const char* freedesktop_icon(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, const char*>, 40> kIcons{{
+      {"Add", "list-add"}, {"Remove", "list-remove"}, {"Caution", "dialog-warning"},
+      {"Info", "dialog-information"}, {"InvalidDataFreestanding", "dialog-error"},
+      {"Folder", "folder"}, {"FolderSmart", "folder-saved-search"}, {"Computer", "computer"},
+      {"Network", "network-workgroup"}, {"Home", "go-home"}, {"GoLeft", "go-previous"},
+      {"GoRight", "go-next"}, {"FollowLinkFreestanding", "go-jump"}, {"Refresh", "view-refresh"},
+      {"RefreshFreestanding", "view-refresh"}, {"StopProgress", "process-stop"},
+      {"StopProgressFreestanding", "process-stop"}, {"TrashEmpty", "user-trash"},
+      {"TrashFull", "user-trash-full"}, {"User", "avatar-default"}, {"UserGuest", "avatar-default"},
+      {"UserAccounts", "system-users"}, {"UserGroup", "system-users"}, {"Everyone", "system-users"},
+      {"LockLocked", "changes-prevent"}, {"LockUnlocked", "changes-allow"},
+      {"EnterFullScreen", "view-fullscreen"}, {"ExitFullScreen", "view-restore"},
+      {"Bookmarks", "user-bookmarks"}, {"PreferencesGeneral", "preferences-system"},
+      {"Advanced", "preferences-other"}, {"ListView", "view-list"}, {"IconView", "view-grid"},
+      {"Bluetooth", "bluetooth"}, {"FontPanel", "preferences-desktop-font"},
+      {"StatusAvailable", "user-available"}, {"StatusPartiallyAvailable", "user-away"},
+      {"StatusUnavailable", "user-busy"}, {"StatusNone", "user-offline"},
+      {"MenuOnState", "object-select-symbolic"},
+  }};
+  for (const auto& [key, icon] : kIcons) {
+    if (key == name) return icon;
+  }
+  return nullptr;
+}
+
+// A pixbuf from tightly packed RGBA rows, `height` pixels high (0: natural
+// size); null when the sizes disagree.
+GdkPixbuf* pixbuf_from(const RgbaImage& image, int height) {
+  const std::size_t expected = std::size_t{image.width} * image.height * 4;
+  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected ||
+      image.width > 1u << 14 || image.height > 1u << 14) {
+    return nullptr;
+  }
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(image.width),
+                                                static_cast<int>(image.height),
+                                                static_cast<int>(image.width * 4));
+  g_bytes_unref(bytes);
+  if (pixbuf == nullptr || height <= 0 || static_cast<int>(image.height) == height) return pixbuf;
+  const double ratio = static_cast<double>(height) / image.height;
+  const int width = std::max(1, static_cast<int>(image.width * ratio + 0.5));
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, width, height, GDK_INTERP_BILINEAR);
+  g_object_unref(pixbuf);
+  return scaled;
+}
+
+GtkWidget* icon_image(const MenuEntry& entry) {
+  if (entry.icon) {
+    if (GdkPixbuf* pixbuf = pixbuf_from(*entry.icon, kIconHeight)) {
+      GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
+      g_object_unref(pixbuf);
+      return image;
+    }
+    logger()->warn("menu icon of `{}` ignored: its sizes do not match its bytes", entry.text);
+    return nullptr;
+  }
+  if (entry.system_icon) {
+    if (const char* name = freedesktop_icon(*entry.system_icon)) {
+      GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_MENU);
+      gtk_image_set_pixel_size(GTK_IMAGE(image), kIconHeight);
+      return image;
+    }
+  }
+  return nullptr;
+}
+
+// What an entry does when chosen; owned by its native item.
+struct ItemAction {
+  std::shared_ptr<const MenuServices> services;
+  std::weak_ptr<WindowImpl> window;
+  MenuEntry::Kind kind = MenuEntry::Kind::item;
+  std::uint64_t token = 0;
+  PredefinedAction action = PredefinedAction::separator;
+  std::optional<AboutInfo> about;
+};
+
+void release_action(gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }
+
+void show_about(GtkWindow* parent, const std::optional<AboutInfo>& info) {
+  GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+  const char* program = g_get_application_name();
+  if (info) {
+    if (info->name) program = info->name->c_str();
+    if (info->version || info->short_version) {
+      gtk_about_dialog_set_version(dialog, (info->version ? *info->version : *info->short_version).c_str());
+    }
+    if (info->copyright) gtk_about_dialog_set_copyright(dialog, info->copyright->c_str());
+    if (const auto& comments = info->comments ? info->comments : info->credits) {
+      gtk_about_dialog_set_comments(dialog, comments->c_str());
+    }
+    if (info->website) {
+      gtk_about_dialog_set_website(dialog, info->website->c_str());
+      if (info->website_label) gtk_about_dialog_set_website_label(dialog, info->website_label->c_str());
+    }
+    if (!info->authors.empty()) {
+      std::vector<const gchar*> authors;
+      for (const std::string& author : info->authors) authors.push_back(author.c_str());
+      authors.push_back(nullptr);
+      gtk_about_dialog_set_authors(dialog, authors.data());
+    }
+    if (info->license) {
+      gtk_about_dialog_set_license(dialog, info->license->c_str());
+      gtk_about_dialog_set_wrap_license(dialog, TRUE);
+    }
+    if (info->icon) {
+      if (GdkPixbuf* logo = pixbuf_from(*info->icon, 0)) {
+        gtk_about_dialog_set_logo(dialog, logo);
+        g_object_unref(logo);
+      }
+    }
+  }
+  if (program != nullptr) gtk_about_dialog_set_program_name(dialog, program);
+  if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(GTK_WIDGET(dialog));
+}
+
+void run_editing_command(WindowImpl* window, const char* command) {
+  GtkWidget* view = window != nullptr ? window->content_view() : nullptr;
+  if (view != nullptr && WEBKIT_IS_WEB_VIEW(view)) {
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
+  }
+}
+
+void run_predefined(const ItemAction& item) {
+  const auto window = item.window.lock();
+  GtkWindow* native = window ? window->native_window() : nullptr;
+  switch (item.action) {
+    case PredefinedAction::copy: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_COPY); break;
+    case PredefinedAction::cut: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_CUT); break;
+    case PredefinedAction::paste: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_PASTE); break;
+    case PredefinedAction::select_all:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case PredefinedAction::undo: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_UNDO); break;
+    case PredefinedAction::redo: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_REDO); break;
+    case PredefinedAction::minimize:
+      if (native != nullptr) gtk_window_iconify(native);
+      break;
+    case PredefinedAction::maximize:
+      if (window) window->set_maximized(!window->is_maximized());
+      break;
+    case PredefinedAction::fullscreen:
+      if (native != nullptr) {
+        if (window->is_fullscreen()) {
+          gtk_window_unfullscreen(native);
+        } else {
+          gtk_window_fullscreen(native);
+        }
+      }
+      break;
+    case PredefinedAction::close_window:
+      if (window) window->request_close();
+      break;
+    case PredefinedAction::quit:
+      if (item.services && item.services->quit) item.services->quit();
+      break;
+    case PredefinedAction::about: show_about(native, item.about); break;
+    case PredefinedAction::show_all:
+    case PredefinedAction::bring_all_to_front:
+      if (native != nullptr) gtk_window_present(native);
+      break;
+    default: break;  // separators, and actions without a counterpart here
+  }
+}
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  const auto& item = *static_cast<ItemAction*>(data);
+  if (item.kind == MenuEntry::Kind::predefined) {
+    run_predefined(item);
+  } else if (item.services && item.services->on_activate) {
+    item.services->on_activate(item.token);
+  }
+}
+
+struct Builder {
+  std::shared_ptr<const MenuServices> services;
+  std::weak_ptr<WindowImpl> window;
+  GtkAccelGroup* accelerators = nullptr;  // null: shortcuts are only shown
+
+  // A label (and an optional image) inside `item`; the label shows the
+  // item's shortcut.
+  GtkAccelLabel* dress(GtkWidget* item, const std::string& text, GtkWidget* image) const {
+    GtkWidget* label = gtk_accel_label_new(text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
+    if (image == nullptr) {
+      gtk_container_add(GTK_CONTAINER(item), label);
+    } else {
+      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+      gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+      gtk_container_add(GTK_CONTAINER(item), box);
+    }
+    return GTK_ACCEL_LABEL(label);
+  }
+
+  void bind(GtkWidget* item, GtkAccelLabel* label, const GdkAccelerator& accel, bool show_only) const {
+    if (accelerators != nullptr && !show_only) {
+      gtk_widget_add_accelerator(item, "activate", accelerators, accel.key, accel.modifiers,
+                                 GTK_ACCEL_VISIBLE);
+    } else {
+      gtk_accel_label_set_accel(label, accel.key, accel.modifiers);
+    }
+  }
+
+  GtkWidget* build(const MenuEntry& entry) const {
+    using Kind = MenuEntry::Kind;
+    if (entry.kind == Kind::predefined && entry.action == PredefinedAction::separator) {
+      return gtk_separator_menu_item_new();
+    }
+    GtkWidget* item = entry.kind == Kind::check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+    const bool with_icon = entry.kind == Kind::icon || entry.kind == Kind::submenu;
+    std::string text = entry.text;
+    if (text.empty() && entry.kind == Kind::predefined) text = predefined_label(entry.action);
+    GtkAccelLabel* label = dress(item, text, with_icon ? icon_image(entry) : nullptr);
+    gtk_widget_set_sensitive(item, entry.enabled);
+
+    if (entry.kind == Kind::submenu) {
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), fill(gtk_menu_new(), entry.children));
+      return item;
+    }
+    // Set before the handler is connected, so it reports nothing.
+    if (entry.kind == Kind::check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
+
+    if (entry.kind == Kind::predefined) {
+      // Ctrl+Q is always bound by the platform itself; the item only shows it.
+      if (const auto accel = predefined_accelerator(entry.action)) {
+        bind(item, label, *accel, entry.action == PredefinedAction::quit);
+      }
+    } else if (entry.accelerator) {
+      if (const auto accel = to_gdk_accelerator(*entry.accelerator)) bind(item, label, *accel, false);
+    }
+    auto* action = new ItemAction{services, window, entry.kind, entry.token, entry.action,
+                                  entry.kind == Kind::predefined ? entry.about : std::nullopt};
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), action, release_action,
+                          GConnectFlags(0));
+    return item;
+  }
+
+  // Adds the entries to `shell`, leaving out separators that would stand
+  // first, last or next to another.
+  GtkWidget* fill(GtkWidget* shell, const std::vector<MenuEntry>& entries) const {
+    bool after_separator = true;
+    bool separator_due = false;
+    for (const MenuEntry& entry : entries) {
+      if (!shown_here(entry)) continue;
+      if (entry.kind == MenuEntry::Kind::predefined && entry.action == PredefinedAction::separator) {
+        separator_due = !after_separator;
+        continue;
+      }
+      if (separator_due) gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+      separator_due = false;
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), build(entry));
+      after_separator = false;
+    }
+    gtk_widget_show_all(shell);
+    return shell;
+  }
+};
+
+// Dismissal waits for the loop to settle: GTK takes the menu down before
+// it activates the chosen item.
+struct Popup {
+  std::function<void()> dismissed;
+  GtkWidget* menu = nullptr;
+  bool done = false;
+};
+
+gboolean finish_popup(gpointer data) {
+  auto* popup = static_cast<Popup*>(data);
+  if (popup->dismissed) popup->dismissed();
+  gtk_widget_destroy(popup->menu);
+  g_object_unref(popup->menu);
+  delete popup;
+  return G_SOURCE_REMOVE;
+}
+
+void on_popup_deactivate(GtkMenuShell*, gpointer data) {
+  auto* popup = static_cast<Popup*>(data);
+  if (popup->done) return;
+  popup->done = true;
+  g_idle_add(finish_popup, popup);
+}
+
+}  // namespace
+
+std::optional<GdkAccelerator> to_gdk_accelerator(const MenuAccelerator& accelerator) {
+  const guint key = key_of(accelerator.key);
+  if (key == 0) return std::nullopt;
+  int modifiers = 0;
+  if (accelerator.shift) modifiers |= GDK_SHIFT_MASK;
+  if (accelerator.alt) modifiers |= GDK_MOD1_MASK;
+  if (accelerator.super) modifiers |= GDK_CONTROL_MASK;
+  if (accelerator.control) modifiers |= accelerator.super ? GDK_SUPER_MASK : GDK_CONTROL_MASK;
+  return GdkAccelerator{key, GdkModifierType(modifiers)};
+}
+
+void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
+                      std::shared_ptr<const MenuServices> services) {
+  if (window.native_window() == nullptr) return;
+  if (menu.empty()) {
+    window.set_menu_bar(nullptr, nullptr);
+    return;
+  }
+  GtkAccelGroup* accelerators = gtk_accel_group_new();
+  Builder builder{std::move(services), window.weak_from_this(), accelerators};
+  GtkWidget* bar = builder.fill(gtk_menu_bar_new(), menu);
+  window.set_menu_bar(bar, accelerators);
+  g_object_unref(accelerators);
+}
+
+void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
+                        std::optional<LogicalPosition> position,
+                        std::shared_ptr<const MenuServices> services, std::function<void()> dismissed) {
+  GtkWidget* view = window.content_view();
+  GdkWindow* target = view != nullptr ? gtk_widget_get_window(gtk_widget_get_toplevel(view)) : nullptr;
+  if (target == nullptr || menu.empty()) {
+    if (dismissed) dismissed();
+    return;
+  }
+  Builder builder{std::move(services), window.weak_from_this(), nullptr};
+  GtkWidget* shell = builder.fill(gtk_menu_new(), menu);
+  gtk_menu_attach_to_widget(GTK_MENU(shell), view, nullptr);
+
+  GdkRectangle rect{0, 0, 1, 1};
+  if (position) {
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), static_cast<int>(position->x),
+                                     static_cast<int>(position->y), &rect.x, &rect.y);
+  } else {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer != nullptr) gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
+  }
+  auto* popup = new Popup{std::move(dismissed), GTK_WIDGET(g_object_ref(shell))};
+  g_signal_connect(shell, "deactivate", G_CALLBACK(on_popup_deactivate), popup);
+  GdkEvent* trigger = gtk_get_current_event();
+  gtk_menu_popup_at_rect(GTK_MENU(shell), target, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                         trigger);
+  if (trigger != nullptr) gdk_event_free(trigger);
+  if (!gtk_widget_get_visible(shell)) on_popup_deactivate(GTK_MENU_SHELL(shell), popup);
+}
+
+}  // namespace lomir::platform::gtk

@@ -1,0 +1,260 @@
+// Menus of the GTK backend: the menu bar above the page, its items and
+// shortcuts, context menus and the predefined Quit entry.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "harness/main_loop.hpp"
+#include "harness/test_server.hpp"
+#include "harness/x11_tools.hpp"
+#include "platform/gtk/gtk_platform.hpp"
+
+namespace lomir::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::MenuEntry;
+using platform::PredefinedAction;
+using testing::ElementsAre;
+
+MenuEntry item(std::string text, std::uint64_t token) {
+  MenuEntry entry;
+  entry.kind = MenuEntry::Kind::item;
+  entry.text = std::move(text);
+  entry.token = token;
+  return entry;
+}
+
+MenuEntry predefined(PredefinedAction action) {
+  MenuEntry entry;
+  entry.kind = MenuEntry::Kind::predefined;
+  entry.action = action;
+  return entry;
+}
+
+MenuEntry submenu(std::string text, std::vector<MenuEntry> children) {
+  MenuEntry entry;
+  entry.kind = MenuEntry::Kind::submenu;
+  entry.text = std::move(text);
+  entry.children = std::move(children);
+  return entry;
+}
+
+// File: Save (Ctrl+Shift+S), Wrap (checked), separator, Quit. Edit: Copy.
+std::vector<MenuEntry> sample_menu() {
+  MenuEntry save = item("Save", 7);
+  save.accelerator = platform::MenuAccelerator{.shift = true, .control = true, .key = "S"};
+  MenuEntry wrap = item("Wrap", 8);
+  wrap.kind = MenuEntry::Kind::check;
+  wrap.checked = true;
+  return {submenu("File", {save, wrap, predefined(PredefinedAction::separator),
+                           predefined(PredefinedAction::quit)}),
+          submenu("Edit", {predefined(PredefinedAction::copy)})};
+}
+
+std::vector<GtkWidget*> children_of(GtkWidget* container) {
+  std::vector<GtkWidget*> out;
+  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+  for (GList* at = list; at != nullptr; at = at->next) out.push_back(GTK_WIDGET(at->data));
+  g_list_free(list);
+  return out;
+}
+
+// The menu bar of the window titled `title`, or null.
+GtkWidget* menu_bar_of(const std::string& title) {
+  GtkWidget* bar = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr; at = at->next) {
+    GtkWindow* window = GTK_WINDOW(at->data);
+    const char* window_title = gtk_window_get_title(window);
+    if (window_title == nullptr || title != window_title) continue;
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    if (content == nullptr || !GTK_IS_CONTAINER(content)) continue;
+    for (GtkWidget* child : children_of(content)) {
+      if (GTK_IS_MENU_BAR(child)) bar = child;
+    }
+  }
+  g_list_free(windows);
+  return bar;
+}
+
+std::string label_of(GtkWidget* menu_item) {
+  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(menu_item));
+  return label != nullptr ? label : "";
+}
+
+// The item labelled `text` in `shell`, or null.
+GtkWidget* find_item(GtkWidget* shell, const std::string& text) {
+  for (GtkWidget* child : children_of(shell)) {
+    if (GTK_IS_MENU_ITEM(child) && label_of(child) == text) return child;
+  }
+  return nullptr;
+}
+
+GtkWidget* submenu_item(const std::string& title, const std::string& menu, const std::string& text) {
+  GtkWidget* bar = menu_bar_of(title);
+  GtkWidget* top = bar != nullptr ? find_item(bar, menu) : nullptr;
+  GtkWidget* shell = top != nullptr ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(top)) : nullptr;
+  return shell != nullptr ? find_item(shell, text) : nullptr;
+}
+
+class Menus : public testing::Test {
+ protected:
+  int run(std::function<void()> on_ready, platform::LoopCallbacks callbacks = {}) {
+    callbacks.on_ready = [this, on_ready = std::move(on_ready)] {
+      timers.after(60s, [this] { platform->exit(99); });
+      on_ready();
+    };
+    return platform->run(std::move(callbacks));
+  }
+
+  void open(const std::string& title) {
+    platform::WindowDescription description;
+    description.label = "main";
+    description.title = title;
+    description.width = 480;
+    description.height = 360;
+    auto made = platform->create_window(description, {});
+    ASSERT_TRUE(made.has_value());
+    window = *made;
+    platform::WebViewDescription view_description;
+    view_description.label = "main";
+    view_description.url = server.url("/");
+    view = window->create_webview(std::move(view_description));
+    ASSERT_NE(view, nullptr);
+  }
+
+  // Runs `then` once the page has loaded.
+  void when_loaded(std::function<void()> then) {
+    server.add_page("/", "<!doctype html><html><head><script>" + report_script() +
+                             "</script></head><body><script>report('loaded')</script></body></html>");
+    server.on_report([this, then = std::move(then)](const std::string&) { timers.after(100ms, then); });
+  }
+
+  std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform("example.maker.lomir");
+  TestServer server;
+  Timers timers;
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<platform::WebView> view;
+};
+
+TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
+  const std::string title = "Menu bar";
+  std::vector<std::uint64_t> activated;
+  std::vector<std::string> top_labels;
+  bool wrap_checked = false;
+  platform::PhysicalPosition with_bar;
+  platform::PhysicalPosition without_bar;
+  platform::PhysicalSize view_with_bar;
+
+  when_loaded([&] {
+    GtkWidget* bar = menu_bar_of(title);
+    ASSERT_NE(bar, nullptr);
+    for (GtkWidget* top : children_of(bar)) top_labels.push_back(label_of(top));
+    with_bar = view->position();
+    view_with_bar = view->size();
+    GtkWidget* wrap = submenu_item(title, "File", "Wrap");
+    ASSERT_NE(wrap, nullptr);
+    wrap_checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(wrap));
+    // Building the tree reports nothing; choosing an item reports its token.
+    EXPECT_TRUE(activated.empty());
+    gtk_menu_item_activate(GTK_MENU_ITEM(submenu_item(title, "File", "Save")));
+    const auto id = find_window(title);
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(press_keys(*id, "ctrl+shift+s"));
+    timers.poll(50ms, [&] {
+      if (activated.size() < 2) return false;
+      platform->set_menu_bar({}, nullptr);
+      timers.after(200ms, [&] {
+        without_bar = view->position();
+        platform->exit(0);
+      });
+      return true;
+    });
+  });
+  ASSERT_EQ(run([&] {
+              platform->set_menu_bar(sample_menu(), [&](std::uint64_t token) { activated.push_back(token); });
+              open(title);
+            }),
+            0);
+
+  EXPECT_THAT(top_labels, ElementsAre("File", "Edit"));
+  EXPECT_TRUE(wrap_checked);
+  EXPECT_THAT(activated, ElementsAre(7u, 7u));
+  EXPECT_EQ(with_bar.x, 0);
+  EXPECT_GT(with_bar.y, 0);
+  EXPECT_EQ(view_with_bar.height + static_cast<std::uint32_t>(with_bar.y), window->inner_size().height);
+  EXPECT_EQ(without_bar, (platform::PhysicalPosition{0, 0}));
+}
+
+TEST_F(Menus, QuitEntryEndsTheLoopThroughTerminate) {
+  const std::string title = "Menu quit";
+  bool terminated = false;
+  when_loaded([&] {
+    GtkWidget* quit = submenu_item(title, "File", "Quit");
+    ASSERT_NE(quit, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(quit));
+  });
+  platform::LoopCallbacks callbacks;
+  callbacks.on_terminate = [&] { terminated = true; };
+  EXPECT_EQ(run(
+                [&] {
+                  platform->set_menu_bar(sample_menu(), [](std::uint64_t) {});
+                  open(title);
+                },
+                std::move(callbacks)),
+            0);
+  EXPECT_TRUE(terminated);
+}
+
+struct PopupCase {
+  const char* keys;
+  std::vector<std::string> expected;
+};
+
+class PopupMenus : public Menus, public testing::WithParamInterface<PopupCase> {};
+
+// Dismissal comes once, after the chosen item (if any) was reported.
+TEST_P(PopupMenus, DismissedOnceAfterAnyActivation) {
+  const std::string title = std::string("Popup ") + GetParam().keys;
+  std::vector<std::string> events;
+  when_loaded([&] {
+    platform->popup_menu("main", {item("First", 5), item("Second", 6)}, platform::LogicalPosition{40, 30},
+                         [&](std::uint64_t token) { events.push_back("activate " + std::to_string(token)); },
+                         [&] { events.push_back("dismissed"); });
+    timers.after(300ms, [&] {
+      const auto id = find_window(title);
+      ASSERT_TRUE(id.has_value());
+      ASSERT_TRUE(press_keys(*id, GetParam().keys));
+      timers.poll(50ms, [&] {
+        if (events.empty() || events.back() != "dismissed") return false;
+        timers.after(300ms, [&] { platform->exit(0); });  // room for a second dismissal
+        return true;
+      });
+    });
+  });
+  ASSERT_EQ(run([&] { open(title); }), 0);
+  EXPECT_EQ(events, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PopupMenus,
+                         testing::Values(PopupCase{"Escape", {"dismissed"}},
+                                         PopupCase{"Down Return", {"activate 5", "dismissed"}}));
+
+TEST_F(Menus, PopupOverAnUnknownWindowIsDismissedAtOnce) {
+  int dismissed = 0;
+  ASSERT_EQ(run([&] {
+              platform->popup_menu("nowhere", {item("First", 5)}, std::nullopt, [](std::uint64_t) {},
+                                   [&] { ++dismissed; });
+              platform->exit(0);
+            }),
+            0);
+  EXPECT_EQ(dismissed, 1);
+}
+
+}  // namespace
+}  // namespace lomir::e2e
