@@ -275,4 +275,25 @@ std::optional<Monitor> HeadlessPlatform::primary_monitor() const {
   return monitors_.front();
 }
 
+void HeadlessPlatform::set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) {
+  menu_bar_ = std::move(menu);
+  menu_activation_ = std::move(on_activate);
+  ++menu_bar_updates_;
+}
+
+void HeadlessPlatform::popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
+                                  std::optional<LogicalPosition> position, MenuActivation,
+                                  std::function<void()> dismissed) {
+  {
+    std::lock_guard lock(mutex_);
+    popups_.push_back({window_label, std::move(menu), position});
+  }
+  dismissed();
+}
+
+std::vector<HeadlessPlatform::PopupRecord> HeadlessPlatform::popups() const {
+  std::lock_guard lock(mutex_);
+  return popups_;
+}
+
 }  // namespace lomir::platform::headless

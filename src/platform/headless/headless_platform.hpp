@@ -115,6 +115,22 @@ class HeadlessPlatform final : public Platform {
   std::vector<Monitor> monitors() const override { return monitors_; }
   std::optional<Monitor> primary_monitor() const override;
   PhysicalPosition cursor_position() const override { return cursor_; }
+  void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) override;
+  // Records the request and closes the menu at once.
+  void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
+                  std::optional<LogicalPosition> position, MenuActivation on_activate,
+                  std::function<void()> dismissed) override;
+
+  // Test side: the menu bar as last handed over, and choosing one of its entries.
+  const std::vector<MenuEntry>& menu_bar() const { return menu_bar_; }
+  int menu_bar_updates() const { return menu_bar_updates_; }
+  void choose_menu_entry(std::uint64_t token) { if (menu_activation_) menu_activation_(token); }
+  struct PopupRecord {
+    std::string window_label;
+    std::vector<MenuEntry> menu;
+    std::optional<LogicalPosition> position;
+  };
+  std::vector<PopupRecord> popups() const;
 
   // Test side: drive the loop from the test thread (the main thread).
   void start(LoopCallbacks callbacks);  // delivers Ready
@@ -145,6 +161,10 @@ class HeadlessPlatform final : public Platform {
   PhysicalPosition cursor_{-300, 250};
   std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
   std::optional<std::string> fail_next_window_;
+  std::vector<MenuEntry> menu_bar_;
+  MenuActivation menu_activation_;
+  int menu_bar_updates_ = 0;
+  std::vector<PopupRecord> popups_;  // guarded by mutex_
 };
 
 }  // namespace lomir::platform::headless

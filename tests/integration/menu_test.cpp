@@ -1,0 +1,215 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.hpp"
+#include "shell/menu_model.hpp"
+#include "util/json.hpp"
+
+namespace lomir::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class MenuCommands : public ::testing::Test {
+ protected:
+  boost::json::value ok(std::string_view command, std::string_view body) {
+    auto answer = h.invoke(std::string("plugin:menu|") + std::string(command), body);
+    EXPECT_TRUE(answer);
+    if (!answer) return {};
+    EXPECT_EQ(answer->header("Shell-Response"), "ok") << command << ": " << answer->body;
+    return answer->json();
+  }
+  std::string error(std::string_view command, std::string_view body) {
+    auto answer = h.invoke(std::string("plugin:menu|") + std::string(command), body);
+    EXPECT_TRUE(answer);
+    if (!answer) return {};
+    EXPECT_EQ(answer->header("Shell-Response"), "error") << command << ": " << answer->body;
+    auto v = answer->json();
+    return v.is_string() ? std::string(v.get_string()) : answer->body;
+  }
+  // `new` of `kind` with `options`; gives [rid, id].
+  std::pair<std::uint32_t, std::string> make(std::string_view kind, std::string_view options = "{}",
+                                              std::string_view handler = "__CHANNEL__:1") {
+    auto v = ok("new", fmt::format(R"({{"kind":"{}","options":{},"handler":"{}"}})", kind, options, handler));
+    if (!v.is_array()) return {0, ""};
+    return {std::uint32_t(v.as_array()[0].to_number<std::uint32_t>()), std::string(v.as_array()[1].as_string())};
+  }
+  // The [id, kind] pairs of a container's children, as JSON text.
+  std::string children(std::uint32_t rid, std::string_view kind = "Menu") {
+    auto v = ok("items", fmt::format(R"({{"rid":{},"kind":"{}"}})", rid, kind));
+    boost::json::array out;
+    for (auto& t : v.as_array()) out.push_back(boost::json::array{t.as_array()[1], t.as_array()[2]});
+    return json::dump(out);
+  }
+  std::string text_of(std::uint32_t rid, std::string_view kind) {
+    return std::string(ok("text", fmt::format(R"({{"rid":{},"kind":"{}"}})", rid, kind)).as_string());
+  }
+
+  Harness h;
+};
+
+TEST_F(MenuCommands, DefaultMenuIsInstalledAsTheBar) {
+  const auto& bar = h.platform().menu_bar();
+  ASSERT_EQ(bar.size(), 6u);
+  const char* titles[] = {"罗米尔工作站", "File", "Edit", "View", "Window", "Help"};
+  for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(bar[k].text, titles[k]);
+  EXPECT_EQ(bar[0].children[4].text, "Hide 罗米尔工作站");
+  EXPECT_EQ(bar[0].children[7].text, "Quit 罗米尔工作站");
+  ASSERT_TRUE(bar[0].children[0].about);
+  EXPECT_EQ(bar[0].children[0].about->name, "罗米尔工作站");
+  EXPECT_EQ(bar[0].children[0].about->version, "0.1.0");
+  // About acts natively: no menu event.
+  h.webview().take_scripts();
+  h.platform().choose_menu_entry(bar[0].children[0].token);
+  h.pump();
+  EXPECT_TRUE(h.webview().take_scripts().empty());
+}
+
+TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
+  auto [item, item_id] = make("MenuItem", R"({"text":"Open"})", "__CHANNEL__:41");
+  EXPECT_FALSE(item_id.empty());
+  EXPECT_TRUE(std::all_of(item_id.begin(), item_id.end(), ::isdigit));
+  auto [menu, menu_id] = make("Menu", "{}", "__CHANNEL__:42");
+  ASSERT_EQ(ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"],{{"text":"B","checked":false,"id":"b","handler":"__CHANNEL__:43"}}]}})", menu, item)),
+            boost::json::value(nullptr));
+  auto previous = ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  ASSERT_TRUE(previous.is_array());
+  EXPECT_EQ(previous.as_array().size(), 2u);
+
+  const auto bar = h.platform().menu_bar();
+  ASSERT_EQ(bar.size(), 2u);
+  EXPECT_EQ(bar[0].text, "Open");
+  h.webview().take_scripts();
+  h.platform().choose_menu_entry(bar[0].token);
+  h.pump();
+  auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr(fmt::format("runCallback(41, {{ message: \"{}\"", item_id)));
+
+  // A check item flips before its event; the bar follows.
+  EXPECT_FALSE(bar[1].checked);
+  h.platform().choose_menu_entry(bar[1].token);
+  h.pump();
+  scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr("runCallback(43, { message: \"b\""));
+  EXPECT_TRUE(h.platform().menu_bar()[1].checked);
+  auto got = ok("get", fmt::format(R"({{"rid":{},"kind":"Menu","id":"b"}})", menu));
+  EXPECT_EQ(ok("is_checked", fmt::format(R"({{"rid":{}}})", got.as_array()[0].to_number<std::uint32_t>())),
+            boost::json::value(true));
+
+  // Changing an installed item reaches the bar.
+  ok("set_text", fmt::format(R"({{"rid":{},"kind":"MenuItem","text":"Open &Recent"}})", item));
+  EXPECT_EQ(h.platform().menu_bar()[0].text, "Open Recent");
+
+  // The next install answers the menu installed before.
+  auto [other, other_id] = make("Menu");
+  auto again = ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", other));
+  EXPECT_EQ(again.as_array()[1], boost::json::value(menu_id));
+  EXPECT_TRUE(h.platform().menu_bar().empty());
+}
+
+TEST_F(MenuCommands, BuildsAndOrdersChildren) {
+  auto [menu, id] = make("Menu", R"({"items":[{"text":"A"},{"text":"B","checked":true},{"text":"S","items":[{"item":"Copy"}]},{"text":"I","icon":"Add"},{"item":{"About":null},"text":"Info"}]})");
+  auto v = ok("items", fmt::format(R"({{"rid":{},"kind":"Menu"}})", menu));
+  ASSERT_EQ(v.as_array().size(), 5u);
+  const char* kinds[] = {"MenuItem", "Check", "Submenu", "Icon", "Predefined"};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(v.as_array()[k].as_array()[2], boost::json::value(kinds[k]));
+  auto b = v.as_array()[1].as_array()[0].to_number<std::uint32_t>();
+  EXPECT_EQ(ok("is_checked", fmt::format(R"({{"rid":{}}})", b)), boost::json::value(true));
+  EXPECT_EQ(text_of(v.as_array()[4].as_array()[0].to_number<std::uint32_t>(), "Predefined"), "Info");
+  // Each listing hands out new rids.
+  auto w = ok("items", fmt::format(R"({{"rid":{},"kind":"Menu"}})", menu));
+  EXPECT_NE(v.as_array()[0].as_array()[0], w.as_array()[0].as_array()[0]);
+  EXPECT_EQ(v.as_array()[0].as_array()[1], w.as_array()[0].as_array()[1]);
+
+  auto [x, xid] = make("Menu", R"({"items":[{"text":"X","id":"x"}]})");
+  ok("prepend", fmt::format(R"({{"rid":{},"kind":"Menu","items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})", x));
+  EXPECT_EQ(children(x), R"([["b","MenuItem"],["a","MenuItem"],["x","MenuItem"]])");
+  auto [y, yid] = make("Menu", R"({"items":[{"text":"X","id":"x"}]})");
+  ok("insert", fmt::format(R"({{"rid":{},"kind":"Menu","position":1,"items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})", y));
+  EXPECT_EQ(children(y), R"([["x","MenuItem"],["a","MenuItem"],["b","MenuItem"]])");
+
+  EXPECT_EQ(ok("get", fmt::format(R"({{"rid":{},"kind":"Menu","id":"nope"}})", y)), boost::json::value(nullptr));
+  EXPECT_EQ(ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":3}})", y)), boost::json::value(nullptr));
+  auto removed = ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":0}})", y));
+  EXPECT_EQ(removed.as_array()[1], boost::json::value("x"));
+  auto xrid = removed.as_array()[0].to_number<std::uint32_t>();
+  EXPECT_EQ(error("remove", fmt::format(R"({{"rid":{},"kind":"Menu","item":[{},"MenuItem"]}})", y, xrid)),
+            "menu error: This menu item is not a child of this `Menu` or `Submenu`");
+}
+
+TEST_F(MenuCommands, Errors) {
+  auto [menu, id] = make("Menu");
+  auto [check, cid] = make("Check", R"({"text":"c"})");
+  auto [caps, capsid] = make("MenuItem", R"({"text":"caps","accelerator":"CapsLock"})");
+  auto [item, iid] = make("MenuItem", R"({"text":"i","accelerator":"Ctrl+K"})");
+  auto image = h.invoke("plugin:image|new", R"({"rgba":[1,2,3,4],"width":1,"height":1})")->json();
+  const auto img = image.to_number<std::uint32_t>();
+  struct Case {
+    std::string command, body, message;
+  };
+  const std::vector<Case> cases = {
+      {"append", fmt::format(R"({{"rid":{},"kind":"Check","items":[]}})", check), "unexpected menu item kind"},
+      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", img), fmt::format("The resource id {} is invalid.", img)},
+      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", check), fmt::format("The resource id {} is invalid.", check)},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, caps),
+       "menu error: Couldn't recognize \"CapsLock\" as a valid key for accelerator, if you feel like it should be, please report this to the LOMIR shell maintainers"},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[{{"text":"i","icon":{{"rgba":[1,2,3,4,5,6,7,8,9,10,11,12],"width":2,"height":2}}}}]}})", menu),
+       "The specified dimensions (2x2) don't match the number of pixels supplied by the `rgba` argument (3). For those dimensions, the expected pixel count is 4."},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Menu"]]}})", menu, menu), "unexpected menu item kind"},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[5]}})", menu),
+       "invalid args `items` for command `append`: data did not match any variant of untagged enum MenuItemPayloadKind"},
+      {"new", R"({"kind":"Thing","handler":"__CHANNEL__:1"})",
+       "invalid args `kind` for command `new`: unknown variant `Thing`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`"},
+      {"new", R"({"kind":"Predefined","options":{"item":"About"},"handler":"__CHANNEL__:1"})",
+       "invalid args `options` for command `new`: invalid type: unit variant, expected newtype variant"},
+      {"new", R"({"kind":"Predefined","handler":"__CHANNEL__:1"})", "a predefined menu item needs `item`"},
+      {"set_accelerator", fmt::format(R"({{"rid":{},"kind":"Submenu","accelerator":null}})", item), "unexpected menu item kind"},
+      {"set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":"nope.png"}})", item), fmt::format("The resource id {} is invalid.", item)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error(c.command, c.body), c.message) << c.command << " " << c.body;
+  EXPECT_EQ(children(menu), "[]");  // nothing placed by the failures
+
+  // A modifier that is no modifier name removes the accelerator without an error.
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, item));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  ASSERT_TRUE(h.platform().menu_bar()[0].accelerator);
+  EXPECT_EQ(ok("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"Hyper+K"}})", item)),
+            boost::json::value(nullptr));
+  EXPECT_FALSE(h.platform().menu_bar()[0].accelerator);
+  EXPECT_THAT(error("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"NumLock"}})", item)),
+              HasSubstr("menu error: Couldn't recognize \"NumLock\""));
+}
+
+TEST_F(MenuCommands, WindowMenusPopupsAndDefaults) {
+  auto [menu, id] = make("Menu");
+  auto previous = ok("set_as_window_menu", fmt::format(R"({{"rid":{}}})", menu));
+  ASSERT_TRUE(previous.is_array());
+  EXPECT_EQ(h.platform().menu_bar().size(), 6u);  // the bar stays
+  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{}}})", menu)).as_array()[1], boost::json::value(id));
+  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{},"window":"nowhere"}})", menu)), boost::json::value(nullptr));
+
+  EXPECT_EQ(ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","window":"nowhere"}})", menu)), boost::json::value(nullptr));
+  EXPECT_TRUE(h.platform().popups().empty());
+  EXPECT_EQ(ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","at":{{"Physical":{{"x":20,"y":40}}}}}})", menu)),
+            boost::json::value(nullptr));
+  ASSERT_EQ(h.platform().popups().size(), 1u);
+  EXPECT_EQ(h.platform().popups()[0].window_label, "main");
+  ASSERT_TRUE(h.platform().popups()[0].position);
+  EXPECT_EQ(h.platform().popups()[0].position->x, 20 / h.window().scale_factor());
+
+  const int updates = h.platform().menu_bar_updates();
+  auto first = ok("create_default", "{}");
+  auto second = ok("create_default", "{}");
+  EXPECT_NE(first.as_array()[1], second.as_array()[1]);
+  EXPECT_EQ(h.platform().menu_bar_updates(), updates);
+  auto rid = first.as_array()[0].to_number<std::uint32_t>();
+  EXPECT_EQ(children(rid).substr(0, 2), "[[");
+}
+
+}  // namespace
+}  // namespace lomir::testing
