@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,15 +28,20 @@ constexpr std::string_view kUnexpectedKind = "unexpected menu item kind";
 
 // ---- the application menu and its bar ---------------------------------------
 
-// The application menu state of each application object. Kept here rather
-// than among the app's shared state records, whose set and order startup fixes.
+// The application menu state of each application object, kept apart from the
+// app's shared state records (whose set and order startup fixes). The bar's
+// activation and the menu group own it, so it ends with its application.
 std::mutex states_mutex;
-std::map<const shell::App*, std::shared_ptr<shell::AppMenuState>> states;
+std::map<const shell::App*, std::weak_ptr<shell::AppMenuState>> states;
 
 std::shared_ptr<shell::AppMenuState> menu_state(shell::App& app, bool fresh = false) {
   std::lock_guard lock(states_mutex);
-  auto& state = states[&app];
-  if (!state || fresh) state = std::make_shared<shell::AppMenuState>();
+  auto& slot = states[&app];
+  auto state = slot.lock();
+  if (!state || fresh) {
+    state = std::make_shared<shell::AppMenuState>();
+    slot = state;
+  }
   return state;
 }
 
@@ -61,10 +67,12 @@ void activate(shell::App& app, const MenuPtr& root, std::uint64_t token) {
 }
 
 void sync_bar(shell::App& app) {
-  auto current = menu_state(app)->current();
+  auto state = menu_state(app);
+  auto current = state->current();
   std::weak_ptr<MenuEntity> weak = current;
-  app.platform().set_menu_bar(current ? current->snapshot_children() : std::vector<platform::MenuEntry>{},
-                              [&app, weak](std::uint64_t token) { activate(app, weak.lock(), token); });
+  app.platform().set_menu_bar(
+      current ? current->snapshot_children() : std::vector<platform::MenuEntry>{},
+      [&app, weak, state](std::uint64_t token) { activate(app, weak.lock(), token); });
 }
 
 // Hands the bar the new tree when `changed` is part of it.
@@ -364,6 +372,8 @@ class MenuGroup final : public bridge::CommandTable {
     if (it != channels_.end()) (void)it->second->send_json(value(menu->id));
   }
 
+  std::shared_ptr<shell::AppMenuState> state;
+
   void set_channel(const std::string& id, bridge::ChannelRef channel) {
     bridge::ChannelRef replaced;
     {
@@ -372,6 +382,12 @@ class MenuGroup final : public bridge::CommandTable {
       replaced = std::exchange(slot, std::move(channel));
     }
     // `replaced` goes here, outside the lock: its end notice reaches the page.
+  }
+
+ protected:
+  Result<void> setup(shell::App& app, const boost::json::value&) override {
+    state = menu_state(app);
+    return {};
   }
 
  private:
@@ -746,7 +762,12 @@ void register_commands(MenuGroup& g) {
     });
     if (!shown) return std::unexpected(shown.error());
     if (!*shown) return std::unexpected(shown->error());
-    if (**shown) (**shown)->get_future().wait();
+    if (**shown) {
+      // The menu closes with the loop at the latest.
+      auto closed = (**shown)->get_future();
+      while (closed.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (platform.loop_ended()) break;
+    }
     return value(nullptr);
   });
   async("set_as_app_menu", [](const Ctx& c) -> Result<bridge::Answer> {
