@@ -11,6 +11,7 @@
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
+#include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 
 namespace lomir::e2e {
@@ -102,6 +103,45 @@ GtkWidget* submenu_item(const std::string& title, const std::string& menu, const
   return shell != nullptr ? find_item(shell, text) : nullptr;
 }
 
+TEST(MenuAccelerators, KeyNamesAndModifiersMapToGdk) {
+  using platform::MenuAccelerator;
+  const int none = 0;
+  const struct {
+    MenuAccelerator accelerator;
+    guint key;  // 0: no key here
+    int modifiers;
+  } cases[] = {
+      {{.key = "S"}, GDK_KEY_s, none},
+      {{.key = "KeyA"}, GDK_KEY_a, none},
+      {{.key = "Digit5"}, GDK_KEY_5, none},
+      {{.key = "Num5"}, GDK_KEY_KP_5, none},
+      {{.key = "NumAdd"}, GDK_KEY_KP_Add, none},
+      {{.key = "F13"}, GDK_KEY_F13, none},
+      {{.key = "F24"}, GDK_KEY_F24, none},
+      {{.key = "F25"}, 0, none},
+      {{.key = "PageUp"}, GDK_KEY_Page_Up, none},
+      {{.key = "Comma"}, GDK_KEY_comma, none},
+      {{.key = "Enter"}, GDK_KEY_Return, none},
+      {{.key = "Esc"}, GDK_KEY_Escape, none},
+      {{.key = "Nonsense"}, 0, none},
+      {{.shift = true, .alt = true, .key = "Up"}, GDK_KEY_Up, GDK_SHIFT_MASK | GDK_MOD1_MASK},
+      // Command is the primary modifier, Ctrl on Linux; with Control too it is Super.
+      {{.super = true, .key = "Q"}, GDK_KEY_q, GDK_CONTROL_MASK},
+      {{.control = true, .super = true, .key = "F"}, GDK_KEY_f, GDK_CONTROL_MASK | GDK_SUPER_MASK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accelerator.key);
+    const auto mapped = platform::gtk::to_gdk_accelerator(c.accelerator);
+    if (c.key == 0) {
+      EXPECT_FALSE(mapped.has_value());
+      continue;
+    }
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_EQ(mapped->key, c.key);
+    EXPECT_EQ(static_cast<int>(mapped->modifiers), c.modifiers);
+  }
+}
+
 class Menus : public testing::Test {
  protected:
   int run(std::function<void()> on_ready, platform::LoopCallbacks callbacks = {}) {
@@ -128,11 +168,13 @@ class Menus : public testing::Test {
     ASSERT_NE(view, nullptr);
   }
 
-  // Runs `then` once the page has loaded.
-  void when_loaded(std::function<void()> then) {
-    server.add_page("/", "<!doctype html><html><head><script>" + report_script() +
+  // Runs `then` once the page (with `script`) has loaded.
+  void when_loaded(std::function<void()> then, const std::string& script = "") {
+    server.add_page("/", "<!doctype html><html><head><script>" + report_script() + script +
                              "</script></head><body><script>report('loaded')</script></body></html>");
-    server.on_report([this, then = std::move(then)](const std::string&) { timers.after(100ms, then); });
+    server.on_report([this, then = std::move(then)](const std::string&) {
+      if (server.reports().size() == 1) timers.after(100ms, then);
+    });
   }
 
   std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform("example.maker.lomir");
@@ -189,6 +231,36 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
   EXPECT_GT(with_bar.y, 0);
   EXPECT_EQ(view_with_bar.height + static_cast<std::uint32_t>(with_bar.y), window->inner_size().height);
   EXPECT_EQ(without_bar, (platform::PhysicalPosition{0, 0}));
+}
+
+// The page sees a key first; only keys it leaves alone reach the menu.
+TEST_F(Menus, ShortcutsTakeOnlyKeysThePageLeavesAlone) {
+  const std::string title = "Menu keys";
+  std::vector<std::uint64_t> activated;
+  when_loaded(
+      [&] {
+        const auto id = find_window(title);
+        ASSERT_TRUE(id.has_value());
+        ASSERT_TRUE(press_keys(*id, "ctrl+k ctrl+shift+s"));
+        timers.poll(50ms, [&] {
+          if (activated.empty()) return false;
+          platform->exit(0);
+          return true;
+        });
+      },
+      "document.addEventListener('keydown', (e) => {"
+      " if (e.ctrlKey && e.key.toLowerCase() === 'k') { e.preventDefault(); report('page k'); } });");
+  MenuEntry keep = item("Keep", 9);
+  keep.accelerator = platform::MenuAccelerator{.control = true, .key = "K"};
+  auto menu = sample_menu();
+  menu[0].children.push_back(keep);
+  ASSERT_EQ(run([&] {
+              platform->set_menu_bar(menu, [&](std::uint64_t token) { activated.push_back(token); });
+              open(title);
+            }),
+            0);
+  EXPECT_THAT(activated, ElementsAre(7u));
+  EXPECT_EQ(server.reports().size(), 2u);  // loaded, then the page's own Ctrl+K
 }
 
 TEST_F(Menus, QuitEntryEndsTheLoopThroughTerminate) {

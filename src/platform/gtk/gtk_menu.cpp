@@ -462,17 +462,29 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   gtk_menu_attach_to_widget(GTK_MENU(shell), view, nullptr);
 
   GdkRectangle rect{0, 0, 1, 1};
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (position) {
     gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), static_cast<int>(position->x),
                                      static_cast<int>(position->y), &rect.x, &rect.y);
-  } else {
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer != nullptr) gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
+  } else if (pointer != nullptr) {
+    gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }
   auto* popup = new Popup{std::move(dismissed), GTK_WIDGET(g_object_ref(shell))};
   g_signal_connect(shell, "deactivate", G_CALLBACK(on_popup_deactivate), popup);
+  // Asked for by the page rather than by an input event: the menu still
+  // needs one to take the pointer and keyboard from.
   GdkEvent* trigger = gtk_get_current_event();
+  if (trigger == nullptr && pointer != nullptr) {
+    trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(target));
+    trigger->button.send_event = TRUE;
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.x = rect.x;
+    trigger->button.y = rect.y;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    gdk_event_set_device(trigger, pointer);
+  }
   gtk_menu_popup_at_rect(GTK_MENU(shell), target, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                          trigger);
   if (trigger != nullptr) gdk_event_free(trigger);
