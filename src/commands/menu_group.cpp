@@ -45,11 +45,6 @@ std::shared_ptr<shell::AppMenuState> menu_state(shell::App& app, bool fresh = fa
   return state;
 }
 
-void deliver_menu_event(shell::App& app, const std::string& id) {
-  for (const auto& name : app.group_names())
-    app.with_group(name, [&](shell::CommandGroup& g) { g.on_run_event(app, shell::run_event::MenuEvent{id}); });
-}
-
 void sync_bar(shell::App& app);
 
 // A chosen entry of `root`: a check item flips first; the event goes through the loop.
@@ -62,7 +57,7 @@ void activate(shell::App& app, const MenuPtr& root, std::uint64_t token) {
     if (entity->kind() == MenuKind::check) {
       if (auto current = menu_state(app)->current(); current && current->contains(*entity)) sync_bar(app);
     }
-    deliver_menu_event(app, id);
+    app.deliver_menu_event(id);
   });
 }
 

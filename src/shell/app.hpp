@@ -91,6 +91,8 @@ class App {
   platform::LoopCallbacks loop_callbacks(RunCallback callback);
   // Delivers Exit once and clears every resource table.
   void finish();
+  // A chosen menu entry, as the loop delivers it (main thread).
+  void deliver_menu_event(std::string id) { deliver(run_event::MenuEvent{std::move(id)}); }
 
   // The page address the web view of `label` loaded, and its origin.
   std::string origin_of(std::string_view webview_label) const;
