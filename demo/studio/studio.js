@@ -78,4 +78,24 @@ $('image').addEventListener('click', async () => {
 $('refused').addEventListener('click', async () => log('acl', `${await safe('plugin:window|close')}`));
 $('print').addEventListener('click', () => window.print().then(() => log('acl', 'printed'), (e) => log('acl', `print: ${e}`)));
 
+// Menu clicks come back on a channel: the callback receives { message, index }.
+const clicks = () => '__CHANNEL__:' + shell.transformCallback((m) => { if (m && 'message' in m) log('menus', `clicked ${m.message}`); });
+let defaultMenu = null;
+$('page-menu').addEventListener('click', async () => {
+  const [rid] = await call('plugin:menu|new', { kind: 'Menu', handler: clicks(), options: { items: [
+    { text: 'Studio', items: [
+      { id: 'hello', text: 'Say &hello', accelerator: 'CmdOrCtrl+Shift+H', handler: clicks() },
+      { id: 'wrap', text: 'Wrap lines', checked: true, handler: clicks() },
+      { item: 'Separator' },
+      { item: 'Quit' } ] },
+    { text: 'Edit', items: [{ item: 'Copy' }, { item: 'Paste' }, { item: 'SelectAll' }] } ] } });
+  const previous = await call('plugin:menu|set_as_app_menu', { rid });
+  if (previous && defaultMenu === null) defaultMenu = previous[0];
+  log('menus', `installed menu ${rid}; previous ${JSON.stringify(previous)}`);
+});
+$('default-menu').addEventListener('click', async () => {
+  const [rid] = defaultMenu !== null ? [defaultMenu] : await call('plugin:menu|create_default');
+  log('menus', `installed default again: ${JSON.stringify(await safe('plugin:menu|set_as_app_menu', { rid }))}`);
+});
+
 facts(); windowFacts(); paths(); events();
