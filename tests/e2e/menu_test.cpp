@@ -263,10 +263,38 @@ TEST_F(Menus, ShortcutsTakeOnlyKeysThePageLeavesAlone) {
   EXPECT_EQ(server.reports().size(), 2u);  // loaded, then the page's own Ctrl+K
 }
 
-TEST_F(Menus, QuitEntryEndsTheLoopThroughTerminate) {
+// About opens a non-modal panel over the window; Quit then ends the loop.
+TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
   const std::string title = "Menu quit";
   bool terminated = false;
+  std::string about_name;
+  std::string about_version;
+  std::string about_comments;
+  bool about_over_window = false;
+  bool about_modal = true;
+  auto menu = sample_menu();
+  MenuEntry about = predefined(PredefinedAction::about);
+  about.about.emplace();
+  about.about->name = "Studio";
+  about.about->version = "0.1.0";
+  about.about->credits = "Everyone";
+  menu[0].children.insert(menu[0].children.begin(), about);
   when_loaded([&] {
+    GtkWidget* about_item = submenu_item(title, "File", "About");
+    ASSERT_NE(about_item, nullptr);
+    gtk_menu_item_activate(GTK_MENU_ITEM(about_item));
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at != nullptr; at = at->next) {
+      if (!GTK_IS_ABOUT_DIALOG(at->data)) continue;
+      GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(at->data);
+      about_name = gtk_about_dialog_get_program_name(dialog);
+      about_version = gtk_about_dialog_get_version(dialog);
+      about_comments = gtk_about_dialog_get_comments(dialog);
+      GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+      about_over_window = parent != nullptr && gtk_window_get_title(parent) == title;
+      about_modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+    }
+    g_list_free(windows);
     GtkWidget* quit = submenu_item(title, "File", "Quit");
     ASSERT_NE(quit, nullptr);
     gtk_menu_item_activate(GTK_MENU_ITEM(quit));
@@ -275,12 +303,17 @@ TEST_F(Menus, QuitEntryEndsTheLoopThroughTerminate) {
   callbacks.on_terminate = [&] { terminated = true; };
   EXPECT_EQ(run(
                 [&] {
-                  platform->set_menu_bar(sample_menu(), [](std::uint64_t) {});
+                  platform->set_menu_bar(menu, [](std::uint64_t) {});
                   open(title);
                 },
                 std::move(callbacks)),
             0);
   EXPECT_TRUE(terminated);
+  EXPECT_EQ(about_name, "Studio");
+  EXPECT_EQ(about_version, "0.1.0");
+  EXPECT_EQ(about_comments, "Everyone");  // credits stand in for absent comments
+  EXPECT_TRUE(about_over_window);
+  EXPECT_FALSE(about_modal);
 }
 
 struct PopupCase {
