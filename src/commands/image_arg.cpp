@@ -32,16 +32,7 @@ std::optional<config::Image> read_record(const boost::json::object& o) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_byte_array(const boost::json::value& v) {
-  if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "a sequence"));
-  const auto& array = v.get_array();
-  std::vector<std::uint8_t> out;
-  out.reserve(array.size());
-  for (const auto& element : array) {
-    auto byte = json::as_u8(element);
-    if (!byte) return std::unexpected(byte.error());
-    out.push_back(*byte);
-  }
-  return out;
+  return json::as_list(v, json::as_u8);
 }
 
 Result<ImageArg> read_image_arg(const boost::json::value& v) {

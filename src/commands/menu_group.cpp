@@ -120,16 +120,7 @@ auto member(const boost::json::object& obj, std::string_view key, Read read)
   return Opt<T>(std::move(*got));
 }
 
-Result<std::vector<std::string>> read_strings(const value& v) {
-  if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "a sequence"));
-  std::vector<std::string> out;
-  for (const auto& e : v.get_array()) {
-    auto s = json::as_string(e);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
-  }
-  return out;
-}
+Result<std::vector<std::string>> read_strings(const value& v) { return json::as_list(v, json::as_string); }
 
 struct AboutArg {
   platform::AboutInfo info;
@@ -310,16 +301,7 @@ Result<Spec> read_spec(const value& v) {
   return fail("data did not match any variant of untagged enum MenuItemPayloadKind");
 }
 
-Result<std::vector<Spec>> read_specs(const value& v) {
-  if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "a sequence"));
-  std::vector<Spec> out;
-  for (const auto& e : v.get_array()) {
-    auto s = read_spec(e);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
-  }
-  return out;
-}
+Result<std::vector<Spec>> read_specs(const value& v) { return json::as_list(v, read_spec); }
 
 struct Options {
   Opt<std::string> id, text, accelerator;

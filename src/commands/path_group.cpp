@@ -15,15 +15,7 @@ using bridge::Answer;
 using bridge::Invocation;
 
 Result<std::vector<std::string>> as_string_list(const boost::json::value& v) {
-  if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(v.get_array().size());
-  for (const auto& element : v.get_array()) {
-    auto text = json::as_string(element);
-    if (!text) return std::unexpected(text.error());
-    out.push_back(std::move(*text));
-  }
-  return out;
+  return json::as_list(v, json::as_string);
 }
 
 Result<Answer> text_answer(Result<std::string> text) {

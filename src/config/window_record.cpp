@@ -188,16 +188,7 @@ Result<EffectState> read_effect_state(const value& v) {
   return by_name(v, names, values);
 }
 
-Result<std::vector<std::string>> read_string_list(const value& v) {
-  if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "a sequence"));
-  std::vector<std::string> out;
-  for (const auto& e : v.get_array()) {
-    auto s = json::as_string(e);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
-  }
-  return out;
-}
+Result<std::vector<std::string>> read_string_list(const value& v) { return json::as_list(v, json::as_string); }
 
 Result<WindowEffects> read_window_effects(const value& v) {
   if (!v.is_object()) return std::unexpected(json::type_mismatch(v, "struct WindowEffects"));

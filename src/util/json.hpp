@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/result.hpp"
 
@@ -42,5 +43,21 @@ Result<std::int64_t> as_i64(const value& v);
 Result<double> as_f64(const value& v);
 Result<std::string> as_string(const value& v);
 Result<std::uint8_t> as_u8(const value& v);
+
+// An array whose every element `read` accepts; the first refusal is the answer.
+template <typename Read>
+auto as_list(const value& v, Read read)
+    -> Result<std::vector<typename decltype(read(std::declval<const value&>()))::value_type>> {
+  using T = typename decltype(read(std::declval<const value&>()))::value_type;
+  if (!v.is_array()) return std::unexpected(type_mismatch(v, "a sequence"));
+  std::vector<T> out;
+  out.reserve(v.get_array().size());
+  for (const auto& element : v.get_array()) {
+    auto item = read(element);
+    if (!item) return std::unexpected(item.error());
+    out.push_back(std::move(*item));
+  }
+  return out;
+}
 
 }  // namespace lomir::json

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_screen.hpp"
+#include "platform/gtk/pixbuf.hpp"
 #include "platform/gtk/gtk_webview.hpp"
 #include "util/log.hpp"
 
@@ -35,22 +36,6 @@ Theme system_theme() {
   std::ranges::transform(theme_name, theme_name.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return prefer_dark || theme_name.find("dark") != std::string::npos ? Theme::dark : Theme::light;
-}
-
-// Builds a pixbuf from tightly packed RGBA rows; null when the sizes disagree.
-GdkPixbuf* pixbuf_from(const RgbaImage& image) {
-  const std::size_t expected = std::size_t{image.width} * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.rgba.size() != expected ||
-      image.width > 1u << 14 || image.height > 1u << 14) {
-    return nullptr;
-  }
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(image.width),
-                                                static_cast<int>(image.height),
-                                                static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 }  // namespace
