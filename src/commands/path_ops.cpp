@@ -23,8 +23,9 @@ void pop(std::string& result) {
 }
 
 // Text normalisation; never makes a path absolute. An ordinary component is
-// put after a "/" unless the result is empty or already ends with "/" or "\".
-std::string normalize_relative(std::string_view path) {
+// put after a "/" unless the result is empty or already ends with "/" or "\";
+// `by_append_rule` adds it by the append rule instead (resolve's walk).
+std::string normalize_walk(std::string_view path, bool by_append_rule) {
   std::string result;
   for (const Component& c : components(path)) {
     switch (c.kind) {
@@ -32,23 +33,13 @@ std::string normalize_relative(std::string_view path) {
       case Component::Kind::current: break;
       case Component::Kind::parent: pop(result); break;
       case Component::Kind::normal:
-        if (!result.empty() && !ends_with_separator(result)) result += '/';
-        result += c.text;
+        if (by_append_rule) {
+          append(result, c.text);
+        } else {
+          if (!result.empty() && !ends_with_separator(result)) result += '/';
+          result += c.text;
+        }
         break;
-    }
-  }
-  return result;
-}
-
-// The same walk with ordinary components added by the append rule.
-std::string normalize_absolute(std::string_view path) {
-  std::string result;
-  for (const Component& c : components(path)) {
-    switch (c.kind) {
-      case Component::Kind::root: result = "/"; break;
-      case Component::Kind::current: break;
-      case Component::Kind::parent: pop(result); break;
-      case Component::Kind::normal: append(result, c.text); break;
     }
   }
   return result;
@@ -130,7 +121,7 @@ Result<std::string> checked(std::string text) {
 }
 
 Result<std::string> normalize(std::string_view path) {
-  std::string p = normalize_relative(path);
+  std::string p = normalize_walk(path, false);
   if (p.empty() && path == "..") return std::string("..");
   if (p.empty() && path == ".") return std::string(".");
   if (ends_with_separator(path)) p += '/';
@@ -146,7 +137,7 @@ Result<std::string> join(std::span<const std::string> paths) {
     joined += element;
     if (!ends_with_separator(element)) joined += '/';
   }
-  std::string p = normalize_relative(joined);
+  std::string p = normalize_walk(joined, false);
   if (p.empty()) return std::string(".");
   return checked(std::move(p));
 }
@@ -161,7 +152,7 @@ Result<std::string> current_dir() {
 Result<std::string> resolve_in(std::string_view current_dir, std::span<const std::string> paths) {
   std::string p(current_dir);
   for (const std::string& element : paths) append(p, element);
-  return checked(normalize_absolute(p));
+  return checked(normalize_walk(p, true));
 }
 
 Result<std::string> resolve(std::span<const std::string> paths) {
