@@ -133,8 +133,10 @@ class GtkPlatform final : public Platform {
   void ensure_gtk() const {
     static bool initialised = false;
     if (initialised) return;
-    // The program name becomes the X11 window class.
-    if (g_get_prgname() == nullptr) g_set_prgname(application_id_.c_str());
+    // Both halves of WM_CLASS (and the Wayland app id) carry the application
+    // id, so launchers match the window to its desktop entry and icon.
+    g_set_prgname(application_id_.c_str());
+    gdk_set_program_class(application_id_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) fatal("failed to initialise GTK (is a display available?)");
     initialised = true;
   }
