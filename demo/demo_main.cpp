@@ -1,5 +1,7 @@
 // Runs the shell against the stand-in studio in demo/studio, served from
-// 127.0.0.1 on a free port. Everything else is the product as shipped.
+// 127.0.0.1 on a free port, with one extra command group for the channel
+// panel. Everything else is the product as shipped.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 
 #include "platform/gtk/gtk_platform.hpp"
 #include "startup/startup.hpp"
+#include "stream_group.hpp"
 #include "util/thread_name.hpp"
 
 namespace {
@@ -24,9 +27,28 @@ const char* content_type(const std::string& path) {
   return "application/octet-stream";
 }
 
+// The page posts one line when its panels have loaded (or one failed); it
+// goes to standard output, where a test or a user can read it.
+void print_report(SoupServerMessage* msg) {
+  constexpr std::size_t kLongestReport = 4096;
+  SoupMessageBody* body = soup_server_message_get_request_body(msg);
+  std::string text(body->data != nullptr ? body->data : "",
+                   std::min<std::size_t>(static_cast<std::size_t>(body->length), kLongestReport));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  std::printf("studio report: %s\n", text.c_str());
+  std::fflush(stdout);
+  soup_server_message_set_status(msg, 204, nullptr);
+}
+
 void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
   std::string rel = path;
   constexpr std::string_view prefix = "/studio/";
+  if (rel == "/studio/report" && std::string_view(soup_server_message_get_method(msg)) == "POST") {
+    print_report(msg);
+    return;
+  }
   if (!rel.starts_with(prefix) || rel.find("..") != std::string::npos) {
     soup_server_message_set_status(msg, 404, nullptr);
     return;
@@ -62,10 +84,14 @@ int main(int argc, char** argv) {
 
   auto context = lomir::startup::build_context();
   context.settings.frontend_url = boost::urls::url(base);
+  lomir::demo::grant_stream(context.access);
   auto platform = lomir::platform::gtk::make_platform(context.settings.identifier);
   auto application = lomir::startup::build_application(lomir::startup::make_builder(), std::move(context),
                                                        std::move(platform),
                                                        std::vector<std::string>(argv, argv + argc));
+  auto stream = lomir::demo::make_stream_group();
+  application.app->register_group(stream);
+  if (!stream->initialise(*application.app, boost::json::value())) return 1;
   int status = application.app->run([](lomir::shell::App&, const lomir::shell::RunEvent&) {});
   std::fflush(stdout);
   std::_Exit(status);

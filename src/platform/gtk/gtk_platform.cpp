@@ -134,10 +134,11 @@ class GtkPlatform final : public Platform {
     static bool initialised = false;
     if (initialised) return;
     // Both halves of WM_CLASS (and the Wayland app id) carry the application
-    // id, so launchers match the window to its desktop entry and icon.
+    // id, so launchers match the window to its desktop entry and icon. GTK
+    // derives a capitalised class while it initialises; ours comes after.
     g_set_prgname(application_id_.c_str());
-    gdk_set_program_class(application_id_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) fatal("failed to initialise GTK (is a display available?)");
+    gdk_set_program_class(application_id_.c_str());
     initialised = true;
   }
 
