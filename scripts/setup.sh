@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs every Debian package the build, the tests and the demo need
+# (packaging tools for the install and package tests; a font with CJK
+# coverage, without which the menu title shows as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
 set -euo pipefail
 packages=(
@@ -8,7 +10,9 @@ packages=(
   libfmt-dev libspdlog-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libsoup-3.0-dev xvfb xauth xdotool
+  libsoup-3.0-dev xvfb xauth xdotool x11-utils imagemagick
+  dpkg-dev file desktop-file-utils appstream
+  fonts-wqy-microhei
 )
 missing=()
 for p in "${packages[@]}"; do
