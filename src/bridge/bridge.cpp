@@ -76,18 +76,24 @@ void Bridge::handle_message(const std::string& webview_label, std::string_view m
 }
 
 void Bridge::report_key_mismatch(const std::string& command) {
-  // At most one line a second, so a flooding page cannot flood the log.
+  // A few lines a second at most, so a flooding page cannot flood the log;
+  // the next line written tells how many were left out.
+  constexpr std::uint64_t lines_per_second = 10;
   std::lock_guard lock(mismatch_mutex_);
   const auto now = std::chrono::steady_clock::now();
-  if (mismatch_reported_ && now - *mismatch_reported_ < std::chrono::seconds(1)) {
+  if (now - mismatch_window_ >= std::chrono::seconds(1)) {
+    mismatch_window_ = now;
+    mismatch_lines_ = 0;
+  }
+  if (mismatch_lines_ == lines_per_second) {
     ++mismatches_unreported_;
     return;
   }
+  ++mismatch_lines_;
   std::string also;
-  if (mismatches_unreported_ != 0) also = fmt::format(" ({} more since the last line)", mismatches_unreported_);
+  if (mismatches_unreported_ != 0) also = fmt::format(" ({} more were not reported)", mismatches_unreported_);
   std::fprintf(stderr, "the invoke key of a %s call did not match this run's key; call dropped%s\n",
                command.size() < 200 ? json::quote(command).c_str() : "(long)", also.c_str());
-  mismatch_reported_ = now;
   mismatches_unreported_ = 0;
 }
 

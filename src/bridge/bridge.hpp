@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "bridge/access.hpp"
@@ -35,7 +34,8 @@ class Bridge {
 
   shell::App& app_;
   std::mutex mismatch_mutex_;
-  std::optional<std::chrono::steady_clock::time_point> mismatch_reported_;
+  std::chrono::steady_clock::time_point mismatch_window_;  // start of the current second
+  std::uint64_t mismatch_lines_ = 0;                       // lines written in it
   std::uint64_t mismatches_unreported_ = 0;
   AccessControl access_;
   std::string transport_script_;

@@ -220,6 +220,19 @@ TEST(Dispatch, WrongKeyIsNeverAnswered) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+TEST(Dispatch, AFloodOfWrongKeysWritesAFewLinesNotOneEach) {
+  Harness h;
+  auto request = post(h);
+  set_header(request, "Shell-Invoke-Key", "00000000000000000000");
+  constexpr int calls = 300;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < calls; ++i) h.send(request, "main", 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  const auto lines = std::count(err.begin(), err.end(), '\n');
+  EXPECT_GE(lines, 1);
+  EXPECT_LT(lines, calls / 2) << err;
+}
+
 TEST(Arguments, ReadingErrors) {
   Harness h;
   struct Case {
