@@ -131,7 +131,7 @@ std::uint32_t stored_image() {
   static const std::uint32_t rid = table().add(
       {lomir::shell::ResourceKind::image,
        std::make_shared<lomir::config::Image>(lomir::config::Image::owned(pixels(), kSide, kSide)),
-       {}});
+       {}}).value();
   return rid;
 }
 

@@ -62,17 +62,46 @@ void Bridge::handle_message(const std::string& webview_label, std::string_view m
   auto request = std::make_shared<BridgeRequest>(std::move(*decoded));
   std::weak_ptr<platform::WebView> native = webview->native;
   std::uint32_t callback = request->callback, error = request->error;
-  dispatch(request, webview, [native, callback, error](BridgeReply reply) {
-    if (auto view = native.lock()) view->evaluate(message_reply_script(reply, callback, error));
+  // A local page's answers may carry its data: only a local document gets them.
+  const bool local = shell::is_local_url(request->origin, app_.settings().frontend_url);
+  dispatch(request, webview, [native, callback, error, local](BridgeReply reply) {
+    auto view = native.lock();
+    if (!view) return;
+    std::string script = message_reply_script(reply, callback, error);
+    if (local)
+      view->evaluate_in_local_page(std::move(script));
+    else
+      view->evaluate(std::move(script));
   });
+}
+
+void Bridge::report_key_mismatch(const std::string& command) {
+  // A few lines a second at most, so a flooding page cannot flood the log;
+  // the next line written tells how many were left out.
+  constexpr std::uint64_t lines_per_second = 10;
+  std::lock_guard lock(mismatch_mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - mismatch_window_ >= std::chrono::seconds(1)) {
+    mismatch_window_ = now;
+    mismatch_lines_ = 0;
+  }
+  if (mismatch_lines_ == lines_per_second) {
+    ++mismatches_unreported_;
+    return;
+  }
+  ++mismatch_lines_;
+  std::string also;
+  if (mismatches_unreported_ != 0) also = fmt::format(" ({} more were not reported)", mismatches_unreported_);
+  std::fprintf(stderr, "the invoke key of a %s call did not match this run's key; call dropped%s\n",
+               command.size() < 200 ? json::quote(command).c_str() : "(long)", also.c_str());
+  mismatches_unreported_ = 0;
 }
 
 void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
                       std::function<void(BridgeReply)> responder) {
   if (request->invoke_key != app_.invoke_key()) {
     // Never answered, and the expected key is never written anywhere.
-    std::fprintf(stderr, "the invoke key of a %s call did not match this run's key; call dropped\n",
-                 request->command.size() < 200 ? json::quote(request->command).c_str() : "(long)");
+    report_key_mismatch(request->command);
     return;
   }
   auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
@@ -97,7 +126,9 @@ void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<sh
   }
 
   bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
-  if (enforced && name != channel_fetch_command && !grants) {
+  // Parked channel data is only ever the local page's to fetch.
+  bool exempt = origin.local && name == channel_fetch_command;
+  if (enforced && !exempt && !grants) {
     reply->answer(error_reply(fmt::format("Command {} not allowed by ACL", name)));
     return;
   }

@@ -1,7 +1,10 @@
 #pragma once
 // The shell side of the page bridge: both transports in, key check, access
 // check, group dispatch, and the answer back out.
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "bridge/access.hpp"
@@ -27,7 +30,13 @@ class Bridge {
                 std::function<void(BridgeReply)> responder);
 
  private:
+  void report_key_mismatch(const std::string& command);
+
   shell::App& app_;
+  std::mutex mismatch_mutex_;
+  std::chrono::steady_clock::time_point mismatch_window_;  // start of the current second
+  std::uint64_t mismatch_lines_ = 0;                       // lines written in it
+  std::uint64_t mismatches_unreported_ = 0;
   AccessControl access_;
   std::string transport_script_;
 };

@@ -1,40 +1,54 @@
 #include "bridge/channel.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "bridge/reply.hpp"
 #include "util/json.hpp"
+#include "util/random.hpp"
 
 namespace lomir::bridge {
 namespace {
-std::atomic<std::uint32_t> next_data_id{0};
 constexpr std::size_t inline_json_limit = 8192;
 constexpr std::size_t inline_bytes_limit = 1024;
 }  // namespace
 
-std::uint32_t ChannelDataStore::store(ChannelBody body) {
-  std::uint32_t id = next_data_id.fetch_add(1);
+std::optional<std::uint32_t> ChannelDataStore::store(std::string webview_label, ChannelBody body) {
   std::lock_guard lock(mutex_);
-  entries_.insert_or_assign(id, std::move(body));
-  return id;
+  const auto parked = std::ranges::count_if(
+      entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
+  if (static_cast<std::size_t>(parked) >= max_parked_per_webview) return std::nullopt;
+  for (;;) {
+    std::uint32_t id = random_u32();
+    if (entries_.try_emplace(id, Parked{std::move(webview_label), std::move(body)}).second) return id;
+  }
 }
 
-std::optional<ChannelBody> ChannelDataStore::take(std::uint32_t id) {
+std::optional<ChannelBody> ChannelDataStore::take(std::string_view webview_label, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
-  if (it == entries_.end()) return std::nullopt;
-  ChannelBody body = std::move(it->second);
+  if (it == entries_.end() || it->second.webview_label != webview_label) return std::nullopt;
+  ChannelBody body = std::move(it->second.body);
   entries_.erase(it);
   return body;
 }
 
+void ChannelDataStore::drop_page(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.webview_label == webview_label; });
+}
+
 Channel::Channel(std::shared_ptr<platform::WebView> webview, std::uint32_t callback,
                  std::shared_ptr<ChannelDataStore> store)
-    : webview_(webview), callback_(callback), store_(std::move(store)) {}
+    : webview_(webview),
+      webview_label_(webview ? webview->label() : std::string()),
+      callback_(callback),
+      store_(std::move(store)) {}
 
 Channel::~Channel() {
   if (auto webview = webview_.lock())
-    webview->evaluate(run_callback_script(callback_, fmt::format("{{ end: true, index: {} }}", counter_.load())));
+    webview->evaluate_in_local_page(run_callback_script(callback_, fmt::format("{{ end: true, index: {} }}", counter_.load())));
 }
 
 bool Channel::send(ChannelBody body) {
@@ -49,14 +63,15 @@ bool Channel::send(ChannelBody body) {
         callback_, fmt::format("{{ message: new Uint8Array({}).buffer, index: {} }}",
                                bytes_as_json_array(b->bytes), index));
   } else {
-    std::uint32_t data_id = store_->store(std::move(body));
+    auto data_id = store_->store(webview_label_, std::move(body));
+    if (!data_id) return false;
     script = fmt::format(
         "window.__SHELL_INTERNALS__.invoke('{}', null, {{ headers: {{ '{}': '{}' }} }}).then((response) "
         "=> window.__SHELL_INTERNALS__.runCallback({}, {{ message: response, index: {} }})).catch("
         "console.error)",
-        channel_fetch_command, channel_id_header, data_id, callback_, index);
+        channel_fetch_command, channel_id_header, *data_id, callback_, index);
   }
-  webview->evaluate(std::move(script));
+  webview->evaluate_in_local_page(std::move(script));
   return true;
 }
 
@@ -75,14 +90,28 @@ Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key) {
   return std::make_shared<Channel>(invocation.webview()->native, *id, store);
 }
 
+namespace {
+class ChannelGroup final : public CommandTable {
+ public:
+  explicit ChannelGroup(std::shared_ptr<ChannelDataStore> store)
+      : CommandTable(std::string(channel_group_name)), store_(std::move(store)) {}
+  void on_page_ended(shell::App&, const std::string& webview_label) override {
+    store_->drop_page(webview_label);
+  }
+
+ private:
+  std::shared_ptr<ChannelDataStore> store_;
+};
+}  // namespace
+
 std::shared_ptr<shell::CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store) {
-  auto group = std::make_shared<CommandTable>(std::string(channel_group_name));
+  auto group = std::make_shared<ChannelGroup>(store);
   group->sync("fetch", [store](Invocation& invocation) -> Result<Answer> {
     auto header = invocation.request().headers.get(channel_id_header);
     std::optional<std::uint32_t> id;
     if (header && is_visible_text(*header)) id = parse_u32_text(*header);
     if (!id) return fail("missing channel id header");
-    auto body = store->take(*id);
+    auto body = store->take(invocation.webview()->label, *id);
     if (!body) return fail("data not found");
     return std::visit([](auto& b) -> Answer { return std::move(b); }, *body);
   });

@@ -21,14 +21,26 @@ inline constexpr std::string_view channel_id_header = "Shell-Channel-Id";
 
 using ChannelBody = std::variant<JsonReply, BytesReply>;
 
+// Large payloads parked for the page of one web view until it fetches them.
+// Ids are random, so one page cannot guess another's; a page that never
+// fetches cannot park more than `max_parked_per_webview` at a time.
 class ChannelDataStore {
  public:
-  std::uint32_t store(ChannelBody body);
-  std::optional<ChannelBody> take(std::uint32_t id);
+  static constexpr std::size_t max_parked_per_webview = 1024;
+  // Nothing when the web view's page already has the maximum parked.
+  std::optional<std::uint32_t> store(std::string webview_label, ChannelBody body);
+  // Only the web view it was parked for gets it.
+  std::optional<ChannelBody> take(std::string_view webview_label, std::uint32_t id);
+  // The page of `webview_label` ended: what it did not fetch goes.
+  void drop_page(std::string_view webview_label);
 
  private:
+  struct Parked {
+    std::string webview_label;
+    ChannelBody body;
+  };
   std::mutex mutex_;
-  std::map<std::uint32_t, ChannelBody> entries_;
+  std::map<std::uint32_t, Parked> entries_;
 };
 
 class Channel;
@@ -44,12 +56,14 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   std::uint32_t id() const { return callback_; }
+  const std::string& webview_label() const { return webview_label_; }
   // False when the script cannot be handed to the web view.
   bool send(ChannelBody body);
   bool send_json(const boost::json::value& value);
 
  private:
   std::weak_ptr<platform::WebView> webview_;
+  std::string webview_label_;
   std::uint32_t callback_;
   std::shared_ptr<ChannelDataStore> store_;
   std::atomic<std::uint64_t> counter_{0};

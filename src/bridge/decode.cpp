@@ -101,6 +101,8 @@ Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& reque
 
   static const MediaType octet_stream{"application", "octet-stream", {}};
   static const MediaType json_type{"application", "json", {}};
+  if (request.body_too_large)
+    return fail(fmt::format("request body is larger than {} bytes", platform::max_scheme_body));
   if (media == octet_stream) {
     out.body = Bytes(request.body);
   } else if (media == json_type) {

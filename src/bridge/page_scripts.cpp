@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridge/embedded_scripts.hpp"
+#include "platform/platform.hpp"
 #include "util/json.hpp"
 
 namespace lomir::bridge {
@@ -87,7 +88,8 @@ std::string render_transport_script(std::string_view invoke_key, std::string_vie
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
   std::vector<std::string> scripts;
   scripts.reserve(10 + inputs.extra_scripts.size());
-  scripts.emplace_back(embedded::message_port_js);
+  scripts.push_back(substitute(embedded::message_port_js,
+                               {{"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}));
   scripts.emplace_back(embedded::base_js);
   scripts.push_back(render_transport_script(inputs.invoke_key, inputs.os_name));
   scripts.push_back(substitute(embedded::metadata_js,

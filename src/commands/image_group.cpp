@@ -64,8 +64,9 @@ Result<Answer> new_image(Invocation& i) {
   // Kept exactly as received: consumers check the size against the bytes.
   auto image = std::make_shared<config::Image>(
       config::Image::owned(std::move(args->rgba), args->width, args->height));
-  std::uint32_t rid = i.webview()->resources.add({shell::ResourceKind::image, std::move(image), {}});
-  return Answer(boost::json::value(rid));
+  auto rid = i.webview()->resources.add({shell::ResourceKind::image, std::move(image), {}});
+  if (!rid) return std::unexpected(rid.error());
+  return Answer(boost::json::value(*rid));
 }
 
 Result<Answer> rgba(Invocation& i) {

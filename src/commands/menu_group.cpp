@@ -346,19 +346,54 @@ class MenuGroup final : public bridge::CommandTable {
     if (!menu) return;
     std::lock_guard lock(mutex_);
     auto it = channels_.find(menu->id);
-    if (it != channels_.end()) (void)it->second->send_json(value(menu->id));
+    if (it != channels_.end()) (void)it->second.channel->send_json(value(menu->id));
   }
 
   std::shared_ptr<shell::AppMenuState> state;
 
-  void set_channel(const std::string& id, bridge::ChannelRef channel) {
+  // Channels of live entities one page may have registered at once.
+  static constexpr std::size_t max_channels_per_webview = 4096;
+
+  Result<void> set_channel(const MenuPtr& entity, bridge::ChannelRef channel) {
     bridge::ChannelRef replaced;
+    std::vector<ClickRoute> gone;
     {
       std::lock_guard lock(mutex_);
-      auto& slot = channels_[id];
-      replaced = std::exchange(slot, std::move(channel));
+      // An entity nothing holds any more can never be clicked: its entry goes.
+      for (auto it = channels_.begin(); it != channels_.end();) {
+        if (it->second.entity.expired()) {
+          gone.push_back(std::move(it->second));
+          it = channels_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      auto it = channels_.find(entity->id());
+      if (it == channels_.end() && channels_of(channel->webview_label()) >= max_channels_per_webview)
+        return fail(fmt::format("too many menu handlers: a page may register at most {}",
+                                max_channels_per_webview));
+      auto& slot = channels_[entity->id()];
+      replaced = std::exchange(slot.channel, std::move(channel));
+      slot.entity = entity;
     }
-    // `replaced` goes here, outside the lock: its end notice reaches the page.
+    // `replaced` and `gone` go here, outside the lock: their end notices reach the page.
+    return {};
+  }
+
+  void on_page_ended(shell::App&, const std::string& webview_label) override {
+    std::vector<ClickRoute> ended;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = channels_.begin(); it != channels_.end();) {
+        if (it->second.channel->webview_label() == webview_label) {
+          ended.push_back(std::move(it->second));
+          it = channels_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    // Released outside the lock; a click on their items now reaches nobody.
   }
 
  protected:
@@ -368,8 +403,18 @@ class MenuGroup final : public bridge::CommandTable {
   }
 
  private:
+  struct ClickRoute {
+    bridge::ChannelRef channel;
+    std::weak_ptr<shell::MenuEntity> entity;  // the latest registered under the id
+  };
+  std::size_t channels_of(const std::string& webview_label) const {
+    return static_cast<std::size_t>(std::ranges::count_if(channels_, [&](const auto& entry) {
+      return entry.second.channel->webview_label() == webview_label;
+    }));
+  }
+
   std::mutex mutex_;
-  std::map<std::string, bridge::ChannelRef, std::less<>> channels_;
+  std::map<std::string, ClickRoute, std::less<>> channels_;
 };
 
 // What building entities needs from the call.
@@ -384,14 +429,22 @@ Result<MenuPtr> lookup(const Ctx& c, std::uint32_t rid, MenuKind kind) {
   return c.table().get_as<MenuEntity>(rid, shell::resource_kind(kind));
 }
 
-std::uint32_t hand_out(const Ctx& c, const MenuPtr& m) {
+Result<std::uint32_t> hand_out(const Ctx& c, const MenuPtr& m) {
   return c.table().add(shell::Resource{shell::resource_kind(m->kind()), m, {}});
 }
 
-value pair_json(std::uint32_t rid, const MenuPtr& m) { return boost::json::array{rid, value(m->id())}; }
+// [rid, id] of `m`, handed out under a fresh rid.
+Result<value> pair_json(const Ctx& c, const MenuPtr& m) {
+  auto rid = hand_out(c, m);
+  if (!rid) return std::unexpected(rid.error());
+  return boost::json::array{*rid, value(m->id())};
+}
 
-value triple_json(const Ctx& c, const MenuPtr& m) {
-  return boost::json::array{hand_out(c, m), value(m->id()), value(shell::menu_kind_name(m->kind()))};
+// [rid, id, kind] of `m`, handed out under a fresh rid.
+Result<value> triple_json(const Ctx& c, const MenuPtr& m) {
+  auto rid = hand_out(c, m);
+  if (!rid) return std::unexpected(rid.error());
+  return boost::json::array{*rid, value(m->id()), value(shell::menu_kind_name(m->kind()))};
 }
 
 Result<MenuPtr> make_predefined(const Ctx& c, const PredefinedArg& p, Opt<std::string> text) {
@@ -441,9 +494,10 @@ Result<MenuPtr> entity_of(const Ctx& c, const Spec& s) {
   }
   if (made && s.handler) {
     const auto id = *bridge::parse_u32_text(std::string_view(*s.handler).substr(12));
-    c.group.set_channel((*made)->id(),
-                        std::make_shared<bridge::Channel>(c.i.webview()->native, id,
-                                                          c.app().state<bridge::ChannelDataStore>()));
+    auto registered = c.group.set_channel(
+        *made,
+        std::make_shared<bridge::Channel>(c.i.webview()->native, id, c.app().state<bridge::ChannelDataStore>()));
+    if (!registered) return std::unexpected(registered.error());
   }
   return made;
 }
@@ -522,9 +576,9 @@ Result<bridge::Answer> cmd_new(const Ctx& c) {
     case K::item: made = MenuEntity::make_item(o.id, text, enabled, o.accelerator); break;
   }
   if (!made) return std::unexpected(made.error());
-  const auto rid = hand_out(c, *made);
-  c.group.set_channel((*made)->id(), std::move(*channel));
-  return pair_json(rid, *made);
+  if (auto registered = c.group.set_channel(*made, std::move(*channel)); !registered)
+    return std::unexpected(registered.error());
+  return pair_json(c, *made);
 }
 
 enum class Place { append, prepend, insert };
@@ -602,7 +656,11 @@ void register_commands(MenuGroup& g) {
     auto container = container_arg(c);
     if (!container) return std::unexpected(container.error());
     boost::json::array out;
-    for (const auto& child : (*container)->items()) out.push_back(triple_json(c, child));
+    for (const auto& child : (*container)->items()) {
+      auto triple = triple_json(c, child);
+      if (!triple) return std::unexpected(triple.error());
+      out.push_back(std::move(*triple));
+    }
     return value(std::move(out));
   });
   sync("get", [](const Ctx& c) -> Result<bridge::Answer> {
@@ -611,12 +669,13 @@ void register_commands(MenuGroup& g) {
     auto id = c.i.required("id", json::as_string);
     if (!id) return std::unexpected(id.error());
     auto found = (*container)->find(*id);
-    return found ? triple_json(c, found) : value(nullptr);
+    if (!found) return value(nullptr);
+    return triple_json(c, found);
   });
   sync("create_default", [](const Ctx& c) -> Result<bridge::Answer> {
     auto menu = shell::build_default_menu(default_facts(c.app()));
     if (!menu) return std::unexpected(menu.error());
-    return pair_json(hand_out(c, *menu), *menu);
+    return pair_json(c, *menu);
   });
   sync("text", [](const Ctx& c) -> Result<bridge::Answer> {
     auto e = entity_arg(c, {K::submenu, K::item, K::predefined, K::check, K::icon});
@@ -758,7 +817,7 @@ void register_commands(MenuGroup& g) {
       state->install(*menu);
       sync_bar(c.app());
       if (!previous) return value(nullptr);
-      return pair_json(hand_out(c, previous), previous);
+      return pair_json(c, previous);
     });
     if (!answer) return std::unexpected(answer.error());
     return std::move(*answer);
@@ -776,7 +835,7 @@ void register_commands(MenuGroup& g) {
       // Windows here show the application's bar; only the record changes.
       auto previous = menu_state(c.app())->replace_window_menu(window_label, *menu);
       if (!previous) return value(nullptr);
-      return pair_json(hand_out(c, previous), previous);
+      return pair_json(c, previous);
     });
     if (!answer) return std::unexpected(answer.error());
     return std::move(*answer);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -69,17 +70,26 @@ struct SchemeResponse {
 // Answers one scheme request. May be called from any thread, at most once.
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
+// Request bodies past this are not read into memory.
+inline constexpr std::size_t max_scheme_body = 64u << 20;
+
 struct SchemeRequest {
   std::string method;
   std::string uri;
   HeaderList headers;
   std::vector<std::uint8_t> body;
+  bool body_too_large = false;  // `body` was cut off at max_scheme_body
 };
 
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest,
                                          SchemeResponder)>;
-// A string posted by the page to the `ipc` message handler, with the URL of
-// the page that posted it.
+// The page hands a message to the shell by dispatching this DOM event on its
+// window with the message text as `detail`. The backend picks it up out of the
+// page's reach in the main frame only, together with the URL the document had
+// when it started; frames and other documents cannot post.
+inline constexpr std::string_view page_message_event = "lomir:ipc-message";
+
+// A string posted by the page's main-frame document, with that document's URL.
 using MessageHandler = std::function<void(const std::string& webview_label,
                                           std::string message, std::string page_url)>;
 
@@ -99,6 +109,12 @@ struct WebViewDescription {
   bool drag_drop_enabled = true;
   std::function<void(DragEvent)> on_drag;               // main thread
   std::function<void()> on_content_process_terminated;  // main thread
+  // A script condition that holds only in a document the shell trusts; see
+  // WebView::evaluate_in_local_page.
+  std::string local_page_test = "false";
+  // A new main-frame document took over the view (navigation, reload); what
+  // the previous document was given ends with it. Main thread.
+  std::function<void()> on_document_committed;
 };
 
 class WebView {
@@ -108,6 +124,10 @@ class WebView {
   // Runs `script` in the page. Callable from any thread; runs on the main
   // thread in the order one thread asked. Silently dropped once the view is gone.
   virtual void evaluate(std::string script) = 0;
+  // The same for scripts that carry the trusted page's data (answers, events,
+  // channel messages): run only while the document is local, so a document
+  // that took over the view in the meantime never sees them.
+  virtual void evaluate_in_local_page(std::string script) = 0;
   // Main thread only from here on.
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;

@@ -9,6 +9,7 @@
 #include "util/fatal.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
+#include "util/utf8.hpp"
 
 namespace lomir::shell {
 
@@ -61,6 +62,18 @@ void App::deliver(const RunEvent& event) {
   }
   for (const auto& g : groups) g->on_run_event(*this, event);
   if (run_callback_) run_callback_(*this, event);
+}
+
+void App::on_document_committed(const std::string& label) {
+  // Listeners, channels and parked data were the old document's; the new
+  // one, perhaps from another origin, must not inherit them.
+  events_.end_page(label);
+  std::vector<std::shared_ptr<CommandGroup>> groups;
+  {
+    std::lock_guard lock(groups_mutex_);
+    groups = groups_;
+  }
+  for (const auto& g : groups) g->on_page_ended(*this, label);
 }
 
 int App::run(RunCallback callback) {
@@ -134,6 +147,8 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   view.drag_drop_enabled = record.drag_drop_enabled;
   view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
+  view.on_document_committed = [this, label] { on_document_committed(label); };
+  view.local_page_test = local_page_test(frontend);
   {
     std::lock_guard lock(origins_mutex_);
     origins_.insert_or_assign(label, window_origin(*address));
@@ -278,7 +293,9 @@ void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
   };
   auto paths = [&] {
     boost::json::array list;
-    for (const auto& p : drag.paths) list.emplace_back(p);
+    // A name that is not UTF-8 (an old archive's Latin-1, say) would make the
+    // engine drop the whole script; its bad bytes become U+FFFD instead.
+    for (const auto& p : drag.paths) list.emplace_back(utf8::lossy(p));
     return json::dump(list);
   };
   switch (drag.kind) {

@@ -28,6 +28,9 @@ class CommandGroup {
   // command (the caller answers "Command … not found").
   virtual bool handle(bridge::Invocation& invocation) = 0;
   virtual void on_run_event(App&, const RunEvent&) {}
+  // The document of web view `webview_label` was replaced: whatever the group
+  // keeps for that page ends here (main thread).
+  virtual void on_page_ended(App&, const std::string& webview_label) { (void)webview_label; }
 
  protected:
   virtual Result<void> setup(App&, const boost::json::value&) { return {}; }

@@ -29,11 +29,27 @@ Result<std::uint32_t> EventRegistry::listen(std::string_view webview_label, cons
   std::uint32_t id = next_id_.fetch_add(1);
   auto webview = webviews_.find(webview_label);
   if (!webview) return fail("webview not found");
+  if (count(webview_label) >= max_listeners_per_webview)
+    return fail(fmt::format("too many listeners: a page may hold at most {}", max_listeners_per_webview));
   // The script goes first: an emit racing with this call may miss the new listener.
-  webview->native->evaluate(registration_script(event, target, handler, id));
+  webview->native->evaluate_in_local_page(registration_script(event, target, handler, id));
   std::lock_guard lock(mutex_);
   records_[std::string(webview_label)][event].insert(Record{target, id});
   return id;
+}
+
+std::size_t EventRegistry::count(std::string_view webview_label) const {
+  std::lock_guard lock(mutex_);
+  auto it = records_.find(webview_label);
+  if (it == records_.end()) return 0;
+  std::size_t total = 0;
+  for (const auto& [event, records] : it->second) total += records.size();
+  return total;
+}
+
+void EventRegistry::end_page(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  if (auto it = records_.find(webview_label); it != records_.end()) records_.erase(it);
 }
 
 void EventRegistry::unlisten(const std::string& event, std::uint32_t id) {
@@ -70,7 +86,7 @@ Result<void> EventRegistry::deliver(const EventTarget* target, std::string_view 
       if (ids.empty() && !target) continue;
       auto webview = webviews.find(label);
       if (webview == webviews.end()) continue;  // gone: nobody left to hear it
-      webview->second->native->evaluate(delivery_script(event, payload_json, ids));
+      webview->second->native->evaluate_in_local_page(delivery_script(event, payload_json, ids));
     }
     return {};
   });

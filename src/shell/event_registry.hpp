@@ -16,6 +16,9 @@ namespace lomir::shell {
 
 inline constexpr std::string_view listeners_object_name = "__internal_unstable_listeners_object_id__";
 inline constexpr std::string_view listeners_function_name = "__internal_unstable_listeners_function_id__";
+// Records one page may hold at once; a page that never unlistens cannot grow
+// the table past this.
+inline constexpr std::size_t max_listeners_per_webview = 4096;
 
 class EventRegistry {
  public:
@@ -25,6 +28,8 @@ class EventRegistry {
   Result<std::uint32_t> listen(std::string_view webview_label, const std::string& event,
                                const EventTarget& target, std::uint32_t handler);
   void unlisten(const std::string& event, std::uint32_t id);
+  // The page of `webview_label` was replaced: its listeners go with it.
+  void end_page(std::string_view webview_label);
 
   // `payload_json` is JSON text ("null" when there is none).
   Result<void> emit(std::string_view event, std::string_view payload_json) const;
@@ -41,6 +46,7 @@ class EventRegistry {
                                      const std::vector<std::uint32_t>& ids);
 
  private:
+  std::size_t count(std::string_view webview_label) const;
   Result<void> deliver(const EventTarget* target, std::string_view event,
                        std::string_view payload_json) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "shell/accelerator.hpp"
 
@@ -164,7 +165,45 @@ Result<void> check_icon_image(const config::Image& image) {
 MenuEntity::MenuEntity(MenuKind kind) : kind_(kind), token_(token_counter.fetch_add(1)) {}
 
 MenuEntity::~MenuEntity() {
-  for (const auto& child : children_) --child->placements_;
+  for (const auto& child : children_) child->forget_parent(this);
+}
+
+void MenuEntity::forget_parent(const MenuEntity* parent) {
+  auto it = std::find(parents_.begin(), parents_.end(), parent);
+  if (it != parents_.end()) parents_.erase(it);
+}
+
+namespace {
+// Walks `root`'s tree without recursion, each placement of a shared entity
+// counted again, and stops as soon as a bound is passed.
+Result<void> check_bounds(const MenuEntity& root) {
+  std::vector<std::pair<const MenuEntity*, std::size_t>> pending{{&root, 1}};
+  std::size_t entries = 0;
+  while (!pending.empty()) {
+    const auto [entity, level] = pending.back();
+    pending.pop_back();
+    if (level > max_menu_levels)
+      return std::unexpected(menu_error(fmt::format("menus may nest at most {} levels", max_menu_levels)));
+    if (++entries > max_menu_entries)
+      return std::unexpected(menu_error(fmt::format("a menu may hold at most {} entries", max_menu_entries)));
+    for (const auto& child : entity->items()) pending.emplace_back(child.get(), level + 1);
+  }
+  return {};
+}
+}  // namespace
+
+Result<void> MenuEntity::check_bounds_upward() const {
+  // This entity and every container it sits in, however deep.
+  std::vector<const MenuEntity*> pending{this};
+  std::unordered_set<const MenuEntity*> seen{this};
+  while (!pending.empty()) {
+    const MenuEntity* entity = pending.back();
+    pending.pop_back();
+    if (auto ok = check_bounds(*entity); !ok) return ok;
+    for (const MenuEntity* parent : entity->parents_)
+      if (seen.insert(parent).second) pending.push_back(parent);
+  }
+  return {};
 }
 
 MenuPtr MenuEntity::make_menu(std::optional<std::string> id) {
@@ -243,7 +282,7 @@ Result<MenuPtr> MenuEntity::make_predefined(PredefinedAction action, std::option
 Result<void> MenuEntity::set_accelerator(std::optional<std::string_view> text) {
   std::optional<platform::MenuAccelerator> parsed;
   if (text) parsed = parse_accelerator(*text);
-  if (parsed && placements_ > 0) {
+  if (parsed && !parents_.empty()) {
     if (auto ok = check_native_key(*parsed); !ok) return std::unexpected(menu_error(ok.error().message));
   }
   accelerator_ = std::move(parsed);
@@ -272,7 +311,13 @@ Result<void> MenuEntity::insert(const MenuPtr& item, std::size_t position) {
   // Past the end goes to the end.
   position = std::min(position, children_.size());
   children_.insert(children_.begin() + std::ptrdiff_t(position), item);
-  ++item->placements_;
+  item->parents_.push_back(this);
+  // Every tree this lands in stays bounded, or the placement is undone.
+  if (auto ok = check_bounds_upward(); !ok) {
+    children_.erase(children_.begin() + std::ptrdiff_t(position));
+    item->forget_parent(this);
+    return ok;
+  }
   return {};
 }
 
@@ -280,7 +325,7 @@ Result<void> MenuEntity::remove(const MenuEntity& item) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const MenuPtr& c) { return c.get() == &item; });
   if (it == children_.end()) return std::unexpected(menu_error(not_a_child_text));
-  --(*it)->placements_;
+  (*it)->forget_parent(this);
   children_.erase(it);
   return {};
 }
@@ -289,7 +334,7 @@ MenuPtr MenuEntity::remove_at(std::size_t position) {
   if (position >= children_.size()) return nullptr;
   auto item = children_[position];
   children_.erase(children_.begin() + std::ptrdiff_t(position));
-  --item->placements_;
+  item->forget_parent(this);
   return item;
 }
 

@@ -52,6 +52,11 @@ struct MenuIcon {
   std::variant<std::monostate, std::shared_ptr<const config::Image>, SystemIcon> value;
 };
 
+// Bounds of every menu tree (a shared entity counts at each place it
+// appears), so neither showing a menu nor walking it can run away.
+inline constexpr std::size_t max_menu_levels = 32;
+inline constexpr std::size_t max_menu_entries = 4096;
+
 class MenuEntity {
  public:
   ~MenuEntity();
@@ -116,6 +121,9 @@ class MenuEntity {
 
  private:
   explicit MenuEntity(MenuKind kind);
+  void forget_parent(const MenuEntity* parent);
+  // The bounds below hold for this entity's tree and every tree above it.
+  Result<void> check_bounds_upward() const;
 
   MenuKind kind_;
   std::string id_;
@@ -129,7 +137,9 @@ class MenuEntity {
   platform::PredefinedAction action_ = platform::PredefinedAction::separator;
   std::optional<platform::AboutInfo> about_;
   std::vector<std::shared_ptr<MenuEntity>> children_;
-  int placements_ = 0;  // containers this entity is placed in
+  // The containers this entity is placed in, once per placement; they drop
+  // themselves from here when they go.
+  std::vector<const MenuEntity*> parents_;
 };
 
 using MenuPtr = std::shared_ptr<MenuEntity>;

@@ -2,6 +2,9 @@
 
 #include <boost/url/parse.hpp>
 #include <cctype>
+#include <fmt/format.h>
+
+#include "util/json.hpp"
 
 namespace lomir::shell {
 namespace {
@@ -54,6 +57,20 @@ bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::ur
   boost::urls::url base = frontend ? *frontend : asset_base();
   return lower(url.scheme()) == lower(base.scheme()) && url.has_authority() &&
          lower(url.host()) == lower(base.host()) && effective_port(url) == effective_port(base);
+}
+
+std::string local_page_test(const std::optional<boost::urls::url>& frontend) {
+  // The page's own location cannot be redefined by page scripts, and the URL
+  // parser leaves the default port out of `host`.
+  const auto same = [](std::string_view scheme, std::string_view host) {
+    return fmt::format("(window.location.protocol === {} && window.location.host === {})",
+                       json::quote(lower(scheme) + ":"), json::quote(host));
+  };
+  std::string test = same("shell", "localhost");
+  boost::urls::url base = frontend ? *frontend : asset_base();
+  std::string host = lower(base.host());
+  if (base.has_port() && base.port() != default_port(base.scheme())) host += ":" + std::string(base.port());
+  return test + " || " + same(base.scheme(), host);
 }
 
 std::string window_origin(std::string_view address) {

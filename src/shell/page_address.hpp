@@ -21,6 +21,10 @@ Result<std::string> page_address(const config::WindowUrl& url,
 // `shell://localhost/...`, or the frontend's scheme, host and port.
 bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend);
 
+// A script condition that holds in a page whose location is local by the
+// rule above (custom schemes aside: none are registered).
+std::string local_page_test(const std::optional<boost::urls::url>& frontend);
+
 // scheme://host[:port] with the port only when written; "null" without a host.
 std::string window_origin(std::string_view address);
 

@@ -11,8 +11,11 @@ Error invalid_resource_id(std::uint32_t id) {
   return Error{fmt::format("The resource id {} is invalid.", id)};
 }
 
-std::uint32_t ResourceTable::add(Resource resource) {
+Result<std::uint32_t> ResourceTable::add(Resource resource) {
   std::lock_guard lock(mutex_);
+  if (entries_.size() >= max_resources_per_table)
+    return fail(fmt::format("too many resources: a page may hold at most {}; close the ones it no longer uses",
+                            max_resources_per_table));
   for (;;) {
     std::uint8_t b[4];
     if (!random_bytes(b)) fatal("failed to get random bytes");

@@ -23,9 +23,14 @@ struct Resource {
 
 Error invalid_resource_id(std::uint32_t id);
 
+// Entries one table holds at once: a page that never closes its ids cannot
+// grow its table past this.
+inline constexpr std::size_t max_resources_per_table = 16384;
+
 class ResourceTable {
  public:
-  std::uint32_t add(Resource resource);
+  // Fails when the table is full.
+  Result<std::uint32_t> add(Resource resource);
   Result<std::shared_ptr<void>> get(std::uint32_t id, ResourceKind kind) const;
   template <typename T>
   Result<std::shared_ptr<T>> get_as(std::uint32_t id, ResourceKind kind) const {

@@ -17,11 +17,7 @@ namespace {
 
 namespace bj = boost::json;
 
-bj::value parse(const std::string& text) {
-  boost::system::error_code error;
-  auto value = bj::parse(text, error);
-  return error ? bj::value(text) : value;
-}
+bj::value parse(const std::string& text) { return parse_report(text); }
 
 // A JSON text of exactly `size` bytes: {"text":"ccc…"}.
 bj::value json_of_size(std::size_t size, char c) {
@@ -219,9 +215,7 @@ TEST_F(AppBridge, FailedSchemeRequestIsResentAsAMessageAndThePageStaysOnMessages
 TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswer) {
   // The same hand-made calls with the right key are answered, so the key is
   // the only difference.
-  std::string key = json::quote(app.app().invoke_key());
-  for (std::size_t at = key.find('<'); at != std::string::npos; at = key.find('<', at))
-    key.replace(at, 1, "\\u003c");
+  const std::string key = script_literal(app.app().invoke_key());
   server.add_page("/studio/", html_page(R"(<script>
     const rightKey = )" + key + R"(;
     const wrongKey = 'AAAAAAAAAAAAAAAAAAAA';

@@ -229,9 +229,13 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
 }
 
 TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
+  // Only the message event reaches the handler; the page itself has no
+  // native handler to post to.
   server.add_page("/message.html", page("<script>"
-                                        "window.webkit.messageHandlers.ipc.postMessage({not: 'a string'});"
-                                        "window.webkit.messageHandlers.ipc.postMessage('hello');"
+                                        "const post = (m) => window.dispatchEvent("
+                                        "new CustomEvent('lomir:ipc-message', {detail: m}));"
+                                        "post({not: 'a string'});"
+                                        "post(typeof window.webkit?.messageHandlers?.ipc);"
                                         "</script>"));
   std::vector<std::tuple<std::string, std::string, std::string>> messages;
   const int status = run([&] {
@@ -244,7 +248,7 @@ TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
   });
   ASSERT_EQ(status, 0);
   ASSERT_EQ(messages.size(), 1u);  // the object was not a string
-  EXPECT_EQ(messages[0], std::make_tuple(std::string("main"), std::string("hello"),
+  EXPECT_EQ(messages[0], std::make_tuple(std::string("main"), std::string("undefined"),
                                          server.url("/message.html")));
 }
 

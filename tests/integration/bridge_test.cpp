@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "bridge/channel.hpp"
 #include "bridge/invocation.hpp"
 #include "harness.hpp"
@@ -218,6 +220,19 @@ TEST(Dispatch, WrongKeyIsNeverAnswered) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+TEST(Dispatch, AFloodOfWrongKeysWritesAFewLinesNotOneEach) {
+  Harness h;
+  auto request = post(h);
+  set_header(request, "Shell-Invoke-Key", "00000000000000000000");
+  constexpr int calls = 300;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < calls; ++i) h.send(request, "main", 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  const auto lines = std::count(err.begin(), err.end(), '\n');
+  EXPECT_GE(lines, 1);
+  EXPECT_LT(lines, calls / 2) << err;
+}
+
 TEST(Arguments, ReadingErrors) {
   Harness h;
   struct Case {
@@ -341,13 +356,21 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
   ASSERT_EQ(scripts.size(), 5u);
   EXPECT_TRUE(scripts[0].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: \"xxx"));
   EXPECT_TRUE(scripts[0].ends_with("\", index: 0 })"));
+  // Parked payloads get random data ids.
+  const auto data_id = [](const std::string& script) {
+    std::smatch found;
+    EXPECT_TRUE(std::regex_search(script, found, std::regex("'Shell-Channel-Id': '([0-9]+)'")));
+    return found.size() > 1 ? found[1].str() : std::string();
+  };
+  const std::string first_id = data_id(scripts[1]);
+  const std::string second_id = data_id(scripts[3]);
+  EXPECT_NE(first_id, second_id);
   EXPECT_EQ(scripts[1],
             "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-            "'Shell-Channel-Id': '0' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(77, { "
+            "'Shell-Channel-Id': '" + first_id + "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(77, { "
             "message: response, index: 1 })).catch(console.error)");
   EXPECT_TRUE(scripts[2].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: new Uint8Array([7,7,"));
   EXPECT_TRUE(scripts[2].ends_with("]).buffer, index: 2 })"));
-  EXPECT_THAT(scripts[3], HasSubstr("'Shell-Channel-Id': '1'"));
   EXPECT_THAT(scripts[3], HasSubstr("index: 3 })"));
   EXPECT_EQ(scripts[4], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 4 })");
 
@@ -357,25 +380,45 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
     if (!id.empty()) extra.emplace_back("Shell-Channel-Id", id);
     return *h.invoke("plugin:__SHELL_CHANNEL__|fetch", "{}", extra);
   };
-  auto first = fetch("0");
+  auto first = fetch(first_id);
   EXPECT_EQ(first.header("Shell-Response"), "ok");
   EXPECT_EQ(first.header("Content-Type"), "application/json");
   EXPECT_EQ(first.body.size(), 8192u);
-  auto second = fetch("1");
+  auto second = fetch(second_id);
   EXPECT_EQ(second.header("Content-Type"), "application/octet-stream");
   EXPECT_EQ(second.body, std::string(1024, '\x07'));
-  EXPECT_EQ(fetch("0").json(), boost::json::value("data not found"));
+  EXPECT_EQ(fetch(first_id).json(), boost::json::value("data not found"));
   EXPECT_EQ(fetch("").json(), boost::json::value("missing channel id header"));
   EXPECT_EQ(fetch("x").json(), boost::json::value("missing channel id header"));
 }
 
-TEST(Channels, FetchIsNeverRefusedButOtherRemoteCallsAre) {
+TEST(Channels, ParkedDataIsOnlyForTheLocalPageItWasParkedFor) {
   Harness h;
-  auto request = post(h, "ipc://localhost/plugin%3A__SHELL_CHANNEL__%7Cfetch");
-  set_header(request, "Origin", "https://elsewhere.example");
-  auto answer = h.send(request);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->json(), boost::json::value("missing channel id header"));
+  h.app().register_group(channel_test_group());
+  h.webview().take_scripts();
+  const auto park = [&] {
+    h.invoke("plugin:event|listen", R"({"onEvent":"__CHANNEL__:5","sizes":[["json",9000]]})");
+    const auto scripts = h.webview().take_scripts();
+    std::smatch found;
+    EXPECT_TRUE(!scripts.empty() && std::regex_search(scripts[0], found, std::regex("'Shell-Channel-Id': '([0-9]+)'")));
+    return found.size() > 1 ? found[1].str() : std::string();
+  };
+  const auto fetch = [&](const std::string& id, const std::string& origin) {
+    auto request = post(h, "ipc://localhost/plugin%3A__SHELL_CHANNEL__%7Cfetch");
+    set_header(request, "Origin", origin);
+    set_header(request, "Shell-Channel-Id", id);
+    return h.send(request)->json();
+  };
+
+  // Another origin is refused, and the payload stays for the studio.
+  const std::string id = park();
+  EXPECT_EQ(fetch(id, "https://elsewhere.example"),
+            boost::json::value("Command plugin:__SHELL_CHANNEL__|fetch not allowed by ACL"));
+  EXPECT_EQ(fetch(id, h.local_origin()).as_string().size(), 9000u - 2);
+  // What a document left unfetched goes with it.
+  const std::string orphan = park();
+  h.webview().commit(h.local_origin() + "/studio/");
+  EXPECT_EQ(fetch(orphan, h.local_origin()), boost::json::value("data not found"));
 }
 
 TEST(Channels, InvalidChannelValues) {

@@ -201,5 +201,61 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
   EXPECT_THAT(scripts[1], HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
 }
 
+TEST(ShellEvents, EveryDroppedPathReachesThePageEvenWhenItsNameIsNotUtf8) {
+  // Bytes that are not UTF-8 become U+FFFD; the other paths keep their text.
+  // (The headless web view refuses any script that is not UTF-8.)
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string delivered;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "/tmp/a.txt", "/tmp/a.txt"},
+      {"UTF-8 accent", "/tmp/caf\xC3\xA9", "/tmp/caf\xC3\xA9"},
+      {"Latin-1 accent", "/tmp/caf\xE9", "/tmp/caf\xEF\xBF\xBD"},
+      {"lone continuation byte", "/tmp/\x80x", "/tmp/\xEF\xBF\xBDx"},
+  };
+  Harness h;
+  listen(h, "shell://drag-drop", R"({"kind":"AnyLabel","label":"main"})");
+  h.webview().take_scripts();
+  std::vector<std::string> dropped;
+  std::string expected;
+  for (const auto& c : cases) {
+    dropped.push_back(c.path);
+    expected += (expected.empty() ? "" : ",") + json::quote(c.delivered);
+  }
+  h.webview().description().on_drag({platform::DragKind::drop, dropped, {1, 2}});
+  const auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr("\"paths\":[" + expected + "]"));
+}
+
+TEST(ShellEvents, ListenersEndWithTheirDocument) {
+  Harness h;
+  listen(h, "shell://close-requested", R"({"kind":"Window","label":"main"})");
+  listen(h, "doc:saved", R"({"kind":"Any"})");
+  ASSERT_TRUE(h.app().events().has_window_listener("shell://close-requested", "main"));
+  h.webview().commit("https://elsewhere.example/");
+  h.webview().take_scripts();
+  EXPECT_FALSE(h.app().events().has_window_listener("shell://close-requested", "main"));
+  h.invoke("plugin:event|emit", R"({"event":"doc:saved"})");
+  EXPECT_TRUE(h.webview().take_scripts().empty());
+}
+
+TEST(ShellEvents, OnePageHoldsABoundedNumberOfListeners) {
+  Harness h;
+  for (std::size_t i = 0; i < shell::max_listeners_per_webview; ++i)
+    ASSERT_EQ(h.app().events().listen("main", "e", shell::EventTarget{}, 1).has_value(), true);
+  auto refused = h.invoke("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":1})");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->header("Shell-Response"), "error");
+  EXPECT_EQ(refused->json(), boost::json::value("too many listeners: a page may hold at most 4096"));
+  // Letting go of one makes room again.
+  h.invoke("plugin:event|unlisten", R"({"event":"e","eventId":0})");
+  auto again = h.invoke("plugin:event|listen", R"({"event":"e","target":{"kind":"Any"},"handler":1})");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->header("Shell-Response"), "ok");
+}
+
 }  // namespace
 }  // namespace lomir::testing

@@ -138,14 +138,14 @@ TEST_F(ImageCommands, UnknownIds) {
   ASSERT_TRUE(h.invoke("plugin:resources|close", rid_body(rid)));
 
   // Entries of another kind count as missing.
-  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}});
+  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}}).value();
 
   // An image held by another web view is not this one's.
   config::WindowRecord second;
   second.label = "second";
   ASSERT_TRUE(h.app().create_window(second));
   auto other = h.app().webviews().find("second")->resources.add(
-      {shell::ResourceKind::image, std::make_shared<config::Image>(), {}});
+      {shell::ResourceKind::image, std::make_shared<config::Image>(), {}}).value();
 
   for (std::uint32_t id : {rid, menu, other, 7u}) {
     EXPECT_EQ(error("rgba", rid_body(id)), invalid(id));
@@ -178,7 +178,7 @@ TEST_F(ImageCommands, OverTheMessageTransport) {
 TEST_F(ImageCommands, ImageArgumentForms) {
   using commands::kImageArgMismatchText;
   auto stored = make("[1,2,3,4]", 1, 1);
-  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}});
+  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}}).value();
 
   struct Case {
     std::string json;

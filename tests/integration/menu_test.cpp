@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "harness.hpp"
@@ -183,6 +184,66 @@ TEST_F(MenuCommands, Errors) {
   EXPECT_FALSE(h.platform().menu_bar()[0].accelerator);
   EXPECT_THAT(error("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"NumLock"}})", item)),
               HasSubstr("menu error: Couldn't recognize \"NumLock\""));
+}
+
+// Page-built trees stay bounded in depth and in entries (a shared submenu
+// counted wherever it appears): growth past a bound is refused with an
+// error after a few steps, and the process goes on answering.
+TEST_F(MenuCommands, TreesAreBoundedInDepthAndSize) {
+  const auto place = [&](std::uint32_t container, const boost::json::array& items) {
+    return h.invoke("plugin:menu|append",
+                    fmt::format(R"({{"rid":{},"kind":"Submenu","items":{}}})", container, json::dump(items)));
+  };
+  const auto ref = [](std::uint32_t rid) { return boost::json::array{rid, "Submenu"}; };
+  const std::string too_deep = "menu error: menus may nest at most 32 levels";
+  const std::string too_big = "menu error: a menu may hold at most 4096 entries";
+
+  // A fresh submenu below (or above) the current end of a chain.
+  const auto chain = [&](bool downward) {
+    return [&, downward](std::uint32_t& top) {
+      auto next = make("Submenu", R"({"text":"link"})").first;
+      auto answer = downward ? place(top, boost::json::array{ref(next)}) : place(next, boost::json::array{ref(top)});
+      top = next;
+      return answer;
+    };
+  };
+  struct Case {
+    std::string name;
+    std::string refusal;
+    // One growth step from the tree's current top; gives the step's answer.
+    std::function<std::optional<HttpAnswer>(std::uint32_t& top)> grow;
+    std::size_t steps;
+  };
+  const std::vector<Case> cases = {
+      {"each level holds the one below 64 times, 4 levels", too_big,
+       [&](std::uint32_t& top) {
+         auto next = make("Submenu", R"({"text":"fan"})").first;
+         boost::json::array items;
+         for (int k = 0; k < 64; ++k) items.push_back(ref(top));
+         auto answer = place(next, items);
+         top = next;
+         return answer;
+       },
+       4},
+      {"a chain grown downward, 100k deep", too_deep, chain(true), 100000},
+      {"a chain grown upward, 100k deep", too_deep, chain(false), 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto top = make("Submenu", R"({"text":"start","items":[{"text":"leaf"}]})").first;
+    std::optional<HttpAnswer> answer;
+    std::size_t step = 0;
+    for (; step < c.steps; ++step) {
+      answer = c.grow(top);
+      ASSERT_TRUE(answer);
+      if (answer->header("Shell-Response") != "ok") break;
+    }
+    ASSERT_LT(step, 40u) << "refused late or never";
+    EXPECT_EQ(answer->json(), boost::json::value(c.refusal));
+    auto still = h.invoke("plugin:app|version");
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->json(), boost::json::value("0.1.0"));
+  }
 }
 
 TEST_F(MenuCommands, WindowMenusPopupsAndDefaults) {

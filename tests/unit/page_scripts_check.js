@@ -29,7 +29,19 @@ const fetchCalls = []
 
 globalThis.window = globalThis
 globalThis.HTMLElement = HTMLElement
-globalThis.webkit = { messageHandlers: { ipc: { postMessage: (s) => posted.push(s) } } }
+// The web view picks messages up from this event on the page's window.
+class CustomEvent {
+  constructor (type, init) {
+    this.type = type
+    this.detail = init?.detail
+  }
+}
+const relayTo = (list) => (event) => {
+  if (event.type === 'lomir:ipc-message') list.push(event.detail)
+  return true
+}
+globalThis.CustomEvent = CustomEvent
+globalThis.dispatchEvent = relayTo(posted)
 globalThis.document = {
   addEventListener: (type, fn) => (documentListeners[type] ??= []).push(fn)
 }
@@ -102,7 +114,7 @@ check('globals are read-only, hidden and fixed', () => {
   assert.ok(!Object.isFrozen(Object.prototype))
 })
 
-check('window.ipc posts to the native handler', () => {
+check('window.ipc hands the message to the web view', () => {
   window.ipc.postMessage('x')
   assert.deepEqual(posted.splice(0), ['x'])
 })
@@ -307,7 +319,8 @@ check('an unreadable body also falls back (fresh page)', async () => {
   const context = vm.createContext({
     console: { warn: () => {}, error: () => {} },
     crypto, Headers, Response, setTimeout,
-    webkit: { messageHandlers: { ipc: { postMessage: (s) => sent.push(s) } } },
+    CustomEvent,
+    dispatchEvent: relayTo(sent),
     document: { addEventListener: () => {} },
     fetch: (url) => {
       calls.push(url)

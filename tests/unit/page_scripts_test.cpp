@@ -31,7 +31,7 @@ TEST(PageScripts, MainWebViewGetsTheScriptsInInjectionOrder) {
   const auto scripts = render_page_scripts(main_inputs());
   // One marker that only the script at each position carries.
   const std::vector<std::string_view> markers = {
-      "messageHandlers.ipc.postMessage",   // message port
+      "new CustomEvent(messageEvent",      // message port
       "'isShell'",                         // base
       "Shell-Invoke-Key",                  // transport
       "currentWebview",                    // metadata

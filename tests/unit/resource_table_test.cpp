@@ -10,8 +10,8 @@ namespace {
 TEST(ResourceTable, AddGetCloseClear) {
   ResourceTable table;
   int closed = 0;
-  auto image = table.add({ResourceKind::image, std::make_shared<int>(1), [&] { ++closed; }});
-  auto menu = table.add({ResourceKind::menu, std::make_shared<int>(2), [&] { ++closed; }});
+  auto image = table.add({ResourceKind::image, std::make_shared<int>(1), [&] { ++closed; }}).value();
+  auto menu = table.add({ResourceKind::menu, std::make_shared<int>(2), [&] { ++closed; }}).value();
   EXPECT_NE(image, menu);
   EXPECT_EQ(*table.get_as<int>(image, ResourceKind::image).value(), 1);
   // The id exists but names another kind.
@@ -28,12 +28,18 @@ TEST(ResourceTable, AddGetCloseClear) {
   EXPECT_EQ(table.size(), 0u);
 }
 
-TEST(ResourceTable, ManyIdsStayDistinct) {
+TEST(ResourceTable, IdsStayDistinctUpToTheBoundAndAFullTableRefuses) {
   ResourceTable table;
   std::set<std::uint32_t> ids;
-  for (int i = 0; i < 10000; ++i) ids.insert(table.add({ResourceKind::image, nullptr, {}}));
-  EXPECT_EQ(ids.size(), 10000u);
-  EXPECT_EQ(table.size(), 10000u);
+  for (std::size_t i = 0; i < max_resources_per_table; ++i) ids.insert(table.add({ResourceKind::image, nullptr, {}}).value());
+  EXPECT_EQ(ids.size(), max_resources_per_table);
+  auto refused = table.add({ResourceKind::image, nullptr, {}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "too many resources: a page may hold at most 16384; close the ones it no longer uses");
+  // Closing one makes room again.
+  ASSERT_TRUE(table.close(*ids.begin()));
+  EXPECT_TRUE(table.add({ResourceKind::image, nullptr, {}}));
 }
 
 }  // namespace

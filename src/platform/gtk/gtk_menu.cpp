@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,13 @@
 namespace lomir::platform::gtk {
 
 namespace {
+
+// A page-given coordinate as a widget one: whatever the page sent, within
+// what a window system can address (X11 coordinates are 16-bit).
+int view_coordinate(double value) {
+  constexpr double limit = 32767;
+  return std::isfinite(value) ? static_cast<int>(std::clamp(value, -limit, limit)) : 0;
+}
 
 constexpr int kIconHeight = 18;
 
@@ -444,8 +452,8 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
   if (position) {
-    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), static_cast<int>(position->x),
-                                     static_cast<int>(position->y), &rect.x, &rect.y);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), view_coordinate(position->x),
+                                     view_coordinate(position->y), &rect.x, &rect.y);
   } else if (pointer != nullptr) {
     gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }

@@ -19,6 +19,36 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-webview";
 
+// The page's messages are relayed from a script world of their own: the page
+// cannot reach it, frames do not get it, and it remembers the URL its
+// document started with, so a message is judged by the document that sent
+// it, not by whatever the view shows by the time it arrives.
+constexpr const char* kRelayWorld = "lomir-relay";
+
+std::string relay_script() {
+  return fmt::format(
+      "(() => {{\n"
+      "  const documentUrl = window.location.href\n"
+      "  const handler = window.webkit.messageHandlers.ipc\n"
+      "  window.addEventListener('{}', (event) => {{\n"
+      "    if (typeof event.detail === 'string') handler.postMessage({{ url: documentUrl, message: event.detail }})\n"
+      "  }}, true)\n"
+      "}})()\n",
+      page_message_event);
+}
+
+std::string string_member(JSCValue* object, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(object, name);
+  std::string text;
+  if (jsc_value_is_string(member)) {
+    gchar* chars = jsc_value_to_string(member);
+    text = chars != nullptr ? chars : "";
+    g_free(chars);
+  }
+  g_object_unref(member);
+  return text;
+}
+
 void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
@@ -43,20 +73,24 @@ std::vector<std::string> file_paths(GtkSelectionData* selection) {
   return paths;
 }
 
-std::vector<std::uint8_t> read_all(GInputStream* stream) {
-  std::vector<std::uint8_t> body;
-  if (stream == nullptr) return body;
+// Reads up to max_scheme_body bytes; false when there was more.
+bool read_body(GInputStream* stream, std::vector<std::uint8_t>& body) {
+  if (stream == nullptr) return true;
   std::uint8_t chunk[16384];
   GError* error = nullptr;
   gssize read = 0;
   while ((read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error)) > 0) {
+    if (body.size() + static_cast<std::size_t>(read) > max_scheme_body) {
+      body.clear();
+      return false;
+    }
     body.insert(body.end(), chunk, chunk + read);
   }
   if (error != nullptr) {
     logger()->error("failed to read a request body: {}", error->message);
     g_error_free(error);
   }
-  return body;
+  return true;
 }
 
 // Header text that libsoup would refuse (it must not break the response).
@@ -187,8 +221,14 @@ void WebViewImpl::build(GtkContainer* parent) {
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   }
+  const std::string relay = relay_script();
+  WebKitUserScript* relay_user_script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kRelayWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, relay_user_script);
+  webkit_user_script_unref(relay_user_script);
   g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler(content_, "ipc");
+  webkit_user_content_manager_register_script_message_handler_in_world(content_, "ipc", kRelayWorld);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
 
@@ -221,6 +261,7 @@ void WebViewImpl::connect_signals() {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   // These run before WebKit's own class handlers, which they may stop.
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
@@ -236,6 +277,10 @@ void WebViewImpl::evaluate(std::string script) {
   queue_->post([weak = weak_from_this(), script = std::move(script)] {
     if (auto self = weak.lock()) self->run_script(script);
   });
+}
+
+void WebViewImpl::evaluate_in_local_page(std::string script) {
+  evaluate(fmt::format("if ({}) {{\n{}\n}}", description_.local_page_test, script));
 }
 
 void WebViewImpl::run_script(const std::string& script) {
@@ -297,7 +342,7 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
         &gathered.headers);
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  gathered.body = read_all(body);
+  gathered.body_too_large = !read_body(body, gathered.body);
   if (body != nullptr) g_object_unref(body);
 
   auto pending = std::make_shared<PendingRequest>(request, queue_, weak_from_this());
@@ -309,15 +354,19 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
+  // Only the relay posts here, always as { url, message } with two strings.
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) {
-    logger()->debug("ignored a non-string ipc message");
-    return;
-  }
-  gchar* text = jsc_value_to_string(value);
-  std::string message = text != nullptr ? text : "";
-  g_free(text);
-  impl.description_.ipc_handler(impl.description_.label, std::move(message), impl.current_url());
+  if (!jsc_value_is_object(value)) return;
+  std::string url = string_member(value, "url");
+  if (url.empty()) return;
+  impl.description_.ipc_handler(impl.description_.label, string_member(value, "message"),
+                                std::move(url));
+}
+
+void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED && impl.view_ != nullptr && impl.description_.on_document_committed)
+    impl.description_.on_document_committed();
 }
 
 // ---- navigation -----------------------------------------------------------------

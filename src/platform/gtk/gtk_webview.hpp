@@ -25,6 +25,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   const std::string& label() const override { return description_.label; }
   void evaluate(std::string script) override;
+  void evaluate_in_local_page(std::string script) override;
   std::string current_url() const override;
   void reload() override;
   PhysicalPosition position() const override;
@@ -67,6 +68,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "util/fatal.hpp"
+#include "util/utf8.hpp"
 
 namespace lomir::platform::headless {
 namespace {
@@ -27,9 +30,21 @@ HeadlessWebView::HeadlessWebView(WebViewDescription description)
     : description_(std::move(description)), url_(description_.url) {}
 
 void HeadlessWebView::evaluate(std::string script) {
+  // The engine drops a whole script that is not UTF-8; here that is a bug.
+  if (!utf8::is_valid(script)) {
+    std::fprintf(stderr, "a script handed to web view `%s` is not valid UTF-8\n", description_.label.c_str());
+    std::abort();
+  }
   if (gone_) return;
   std::lock_guard lock(mutex_);
   scripts_.push_back(std::move(script));
+}
+
+void HeadlessWebView::evaluate_in_local_page(std::string script) { evaluate(std::move(script)); }
+
+void HeadlessWebView::commit(std::string url) {
+  set_url(std::move(url));
+  if (description_.on_document_committed) description_.on_document_committed();
 }
 
 std::string HeadlessWebView::current_url() const {

@@ -21,7 +21,10 @@ class HeadlessWebView final : public WebView {
  public:
   explicit HeadlessWebView(WebViewDescription description);
   const std::string& label() const override { return description_.label; }
+  // Aborts on a script that is not valid UTF-8.
   void evaluate(std::string script) override;
+  // Recorded like any script: the test decides which document it is in.
+  void evaluate_in_local_page(std::string script) override;
   std::string current_url() const override;
   void reload() override;
   PhysicalPosition position() const override { return {0, 0}; }
@@ -32,6 +35,8 @@ class HeadlessWebView final : public WebView {
   std::vector<std::string> scripts() const;
   std::vector<std::string> take_scripts();
   void set_url(std::string url);
+  // A new main-frame document at `url` takes over.
+  void commit(std::string url);
   int reload_count() const { return reloads_; }
   void set_size(PhysicalSize size);
   void mark_gone() { gone_ = true; }

@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include <boost/json/parse.hpp>
 #include <boost/url/url.hpp>
 
 #include "config/context.hpp"
 #include "config/settings.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "util/json.hpp"
 
 namespace lomir::e2e {
 
@@ -74,6 +76,19 @@ std::string html_page(std::string_view head, std::string_view body) {
   )JS";
   return "<!doctype html><html><head><meta charset=utf-8><script>" + helpers + "</script>" + std::string(head) + "</head><body>" + std::string(body) +
          "</body></html>";
+}
+
+boost::json::value parse_report(const std::string& text) {
+  boost::system::error_code error;
+  auto value = boost::json::parse(text, error);
+  return error ? boost::json::value(text) : value;
+}
+
+std::string script_literal(std::string_view text) {
+  std::string quoted = json::quote(text);
+  for (std::size_t at = quoted.find('<'); at != std::string::npos; at = quoted.find('<', at))
+    quoted.replace(at, 1, "\\u003c");
+  return quoted;
 }
 
 }  // namespace lomir::e2e

@@ -2,6 +2,7 @@
 // The whole application in the test process, built as the program builds it
 // but with its main window showing a test server's /studio/ page instead of
 // the compiled-in frontend.
+#include <boost/json/value.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,5 +55,11 @@ std::string main_window_title();
 //   delay(ms)  a promise resolved after ms
 //   within(p, ms)  settle(p), or 'timeout' when p has not settled after ms
 std::string html_page(std::string_view head, std::string_view body = "");
+
+// A report's JSON value, or the report as a string when it is not JSON.
+boost::json::value parse_report(const std::string& text);
+
+// `text` as a JavaScript string literal that is safe inside a <script> element.
+std::string script_literal(std::string_view text);
 
 }  // namespace lomir::e2e

@@ -15,6 +15,12 @@ struct TestServer::State {
     std::string content_type;
   };
   std::map<std::string, Page, std::less<>> pages;
+  struct Plain {
+    guint status;
+    std::string location;  // sent as Location when not empty
+    guint delay_ms;
+  };
+  std::map<std::string, Plain, std::less<>> plain;
   std::vector<std::string> reports;
   std::vector<std::string> paths;
   std::function<void(const std::string&)> on_report;
@@ -31,6 +37,35 @@ void respond(SoupServerMessage* message, guint status, const std::string& conten
                                    body.size());
 }
 
+void finish_plain(SoupServerMessage* message, const TestServer::State::Plain& plain) {
+  respond(message, plain.status, "text/plain", "");
+  if (!plain.location.empty())
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Location",
+                                 plain.location.c_str());
+}
+
+void answer_plain(SoupServerMessage* message, const TestServer::State::Plain& plain) {
+  if (plain.delay_ms == 0) return finish_plain(message, plain);
+  soup_server_message_pause(message);
+  struct Held {
+    SoupServerMessage* message;
+    TestServer::State::Plain plain;
+  };
+  auto* held = new Held{SOUP_SERVER_MESSAGE(g_object_ref(message)), plain};
+  g_timeout_add_full(G_PRIORITY_DEFAULT, plain.delay_ms,
+                     [](gpointer data) {
+                       auto* h = static_cast<Held*>(data);
+                       finish_plain(h->message, h->plain);
+                       soup_server_message_unpause(h->message);
+                       return G_SOURCE_REMOVE;
+                     },
+                     held, [](gpointer data) {
+                       auto* h = static_cast<Held*>(data);
+                       g_object_unref(h->message);
+                       delete h;
+                     });
+}
+
 void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
   auto& state = *static_cast<TestServer::State*>(data);
   state.paths.emplace_back(path);
@@ -44,6 +79,10 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     respond(message, 204, "text/plain", "");
     state.reports.push_back(body);
     if (state.on_report) state.on_report(body);
+    return;
+  }
+  if (const auto plain = state.plain.find(std::string_view(path)); plain != state.plain.end()) {
+    answer_plain(message, plain->second);
     return;
   }
   const auto page = state.pages.find(std::string_view(path));
@@ -77,6 +116,14 @@ TestServer::~TestServer() {
 
 void TestServer::add_page(std::string path, std::string body, std::string content_type) {
   state_->pages[std::move(path)] = {std::move(body), std::move(content_type)};
+}
+
+void TestServer::add_redirect(std::string path, std::string location) {
+  state_->plain[std::move(path)] = {302, std::move(location), 0};
+}
+
+void TestServer::add_empty(std::string path, unsigned status, unsigned delay_ms) {
+  state_->plain[std::move(path)] = {status, {}, delay_ms};
 }
 
 std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(state_->port); }

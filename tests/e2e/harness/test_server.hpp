@@ -20,6 +20,11 @@ class TestServer {
 
   void add_page(std::string path, std::string body,
                 std::string content_type = "text/html; charset=utf-8");
+  // Any method on `path` is answered 302 to `location`.
+  void add_redirect(std::string path, std::string location);
+  // Any method on `path` is answered `status` with an empty body, after
+  // `delay_ms` when given.
+  void add_empty(std::string path, unsigned status, unsigned delay_ms = 0);
   // "http://127.0.0.1:<port>"
   std::string origin() const;
   std::string url(std::string_view path) const;
