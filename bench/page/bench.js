@@ -87,10 +87,20 @@
 
   // ---- figures
 
-  async function timed(body) {
+  // Seconds `body` takes. The runner notes the programs' CPU time at the
+  // marks around it, outside the timed span.
+  async function timed(name, operations, body) {
+    await report({ event: 'mark', name, operations })
     const start = performance.now()
     await body()
-    return (performance.now() - start) / 1000
+    const seconds = (performance.now() - start) / 1000
+    await report({ event: 'mark', name, operations })
+    return seconds
+  }
+
+  // Records `name` as `per / seconds` of the measured `body`.
+  async function rate(figures, name, per, operations, body) {
+    figures[name] = per / (await timed(name, operations, body))
   }
 
   const small = () => invoke('plugin:app|version', {})
@@ -149,32 +159,37 @@
   async function schemeFigures(s) {
     const figures = {}
     await sequential(s.warmCalls)
-    figures['small calls, scheme, sequential (calls/s)'] = s.calls / (await timed(() => sequential(s.calls)))
+    await rate(figures, 'small calls, scheme, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
     await concurrent(s.warmCalls)
-    figures['small calls, scheme, concurrent (calls/s)'] = s.calls / (await timed(() => concurrent(s.calls)))
+    await rate(figures, 'small calls, scheme, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
 
     await bytesRoundTrip(s.bytes, s.warmRepeats)
-    figures['bytes round trip (MiB/s)'] =
-      (s.bytes * s.bytesRepeats) / MiB / (await timed(() => bytesRoundTrip(s.bytes, s.bytesRepeats)))
+    await rate(figures, 'bytes round trip (MiB/s)', (s.bytes * s.bytesRepeats) / MiB, s.bytesRepeats, () =>
+      bytesRoundTrip(s.bytes, s.bytesRepeats)
+    )
 
     await imageRoundTrip(s.imageSide, 1)
-    figures['image new + rgba (images/s)'] =
-      s.imageRepeats / (await timed(() => imageRoundTrip(s.imageSide, s.imageRepeats)))
+    await rate(figures, 'image new + rgba (images/s)', s.imageRepeats, s.imageRepeats, () =>
+      imageRoundTrip(s.imageSide, s.imageRepeats)
+    )
 
     await stream('raw', s.rawChunk * 4, s.rawChunk)
-    figures['channel, fetched raw (MiB/s)'] = s.streamTotal / MiB / (await timed(() => stream('raw', s.streamTotal, s.rawChunk)))
+    await rate(figures, 'channel, fetched raw (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.rawChunk, () =>
+      stream('raw', s.streamTotal, s.rawChunk)
+    )
     await stream('json', s.jsonChunk * 64, s.jsonChunk)
-    figures['channel, inline JSON (MiB/s)'] =
-      s.streamTotal / MiB / (await timed(() => stream('json', s.streamTotal, s.jsonChunk)))
+    await rate(figures, 'channel, inline JSON (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.jsonChunk, () =>
+      stream('json', s.streamTotal, s.jsonChunk)
+    )
     return figures
   }
 
   async function messageFigures(s) {
     const figures = {}
     await sequential(s.warmCalls) // the shell's transport falls back here
-    figures['small calls, message, sequential (calls/s)'] = s.calls / (await timed(() => sequential(s.calls)))
+    await rate(figures, 'small calls, message, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
     await concurrent(s.warmCalls)
-    figures['small calls, message, concurrent (calls/s)'] = s.calls / (await timed(() => concurrent(s.calls)))
+    await rate(figures, 'small calls, message, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
     return figures
   }
 

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,48 @@ std::optional<double> peak_rss_mib(pid_t pid) {
   return std::nullopt;
 }
 
+// CPU time (ms) of a process by kind: the program's own process ("ui") and
+// the engine's helper processes it started, by their names.
+using CpuTimes = std::map<std::string, double>;
+
+double cpu_ms_of(const std::string& stat_path) {
+  const std::string text = read_file(stat_path);
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  // Fields after the name: state is field 3, utime 14, stime 15.
+  std::vector<std::string> fields;
+  std::size_t at = close + 2;
+  while (at < text.size() && fields.size() < 13) {
+    const auto space = text.find(' ', at);
+    fields.push_back(text.substr(at, space - at));
+    at = space == std::string::npos ? text.size() : space + 1;
+  }
+  if (fields.size() < 13) return 0;
+  const double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+CpuTimes cpu_times(pid_t pid) {
+  CpuTimes times;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  times["ui"] = cpu_ms_of(proc + "/stat");
+  GDir* tasks = g_dir_open((proc + "/task").c_str(), 0, nullptr);
+  if (tasks == nullptr) return times;
+  while (const char* task = g_dir_read_name(tasks)) {
+    std::istringstream children(read_file(proc + "/task/" + task + "/children"));
+    for (std::string child; children >> child;) {
+      std::string name = read_file("/proc/" + child + "/comm");
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      const std::string kind = name.find("WebProces") != std::string::npos       ? "web"
+                               : name.find("Network") != std::string::npos ? "network"
+                                                                                : "other";
+      times[kind] += cpu_ms_of("/proc/" + child + "/stat");
+    }
+  }
+  g_dir_close(tasks);
+  return times;
+}
+
 // One program's run: spawned, served, and ended when the page is done.
 struct Run {
   GMainLoop* loop = nullptr;
@@ -80,6 +124,9 @@ struct Run {
   double spawned_at = 0;
   std::map<std::string, double> figures;
   std::vector<std::string> order;  // figure names as reported
+  // CPU per operation (µs) of each measured figure, by process kind.
+  std::map<std::string, CpuTimes> cpu;
+  std::map<std::string, CpuTimes> cpu_at_start;
 
   void record(std::string name, double value) {
     if (!figures.contains(name)) order.push_back(name);
@@ -112,6 +159,16 @@ void take_report(Run& run, std::string_view body) {
   const auto event = report.at("event").as_string();
   if (event == "loaded") {
     run.record("exec → first page load (ms)", report.at("at").to_number<double>() - run.spawned_at);
+  } else if (event == "mark") {
+    const std::string name(report.at("name").as_string());
+    const auto now = cpu_times(run.pid);
+    if (auto start = run.cpu_at_start.extract(name)) {
+      const double operations = std::max(1.0, report.at("operations").to_number<double>());
+      for (const auto& [kind, ms] : now) run.cpu[name][kind] = (ms - start.mapped()[kind]) * 1000.0 / operations;
+      if (auto rss = peak_rss_mib(run.pid)) run.cpu[name]["peak RSS"] = *rss;
+    } else {
+      run.cpu_at_start[name] = now;
+    }
   } else if (event == "figures") {
     for (const auto& [name, figure] : report.at("figures").as_object())
       run.record(std::string(name), figure.to_number<double>());
@@ -176,6 +233,18 @@ gboolean on_limit(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Asks a program to end (a profiler wrapping it gets to write its data),
+// then makes it.
+void end_process(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 50) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    g_usleep(50 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 // Runs one program until its page reports done; its output goes to `log`.
 Run run_once(const std::string& program, const std::string& url, const Options& options,
              const std::string& log) {
@@ -204,8 +273,7 @@ Run run_once(const std::string& program, const std::string& url, const Options& 
     g_source_remove(limit);
     if (run.pid != 0) {
       g_source_remove(watch);
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, nullptr, 0);
+      end_process(run.pid);
       g_spawn_close_pid(pid);
     }
   }
@@ -243,6 +311,26 @@ void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline
     std::printf("%-46s %12.1f %12.1f %16.2f\n", name.c_str(), median(a), median(b), median(ratios));
   }
   std::printf("\n(medians over %zu rounds; the ratio is the median of the per-round ratios)\n", shell.size());
+
+  // Where the CPU goes: µs per operation (one call, round trip, image or
+  // channel message), by process, medians over the rounds, and the UI
+  // process's peak RSS (MiB) once the figure is measured. Coarse: the
+  // kernel counts CPU time in clock ticks.
+  std::printf("\n%-46s %21s %21s %21s %21s\n", "CPU µs per operation", "UI: shell / base",
+              "web: shell / base", "network: shell / base", "UI peak RSS after");
+  for (const auto& name : names) {
+    if (!shell.front().cpu.contains(name)) continue;
+    std::printf("%-46s", name.c_str());
+    for (const char* kind : {"ui", "web", "network", "peak RSS"}) {
+      std::vector<double> a, b;
+      for (std::size_t round = 0; round < shell.size(); ++round) {
+        if (shell[round].cpu.contains(name)) a.push_back(shell[round].cpu.at(name).contains(kind) ? shell[round].cpu.at(name).at(kind) : 0);
+        if (baseline[round].cpu.contains(name)) b.push_back(baseline[round].cpu.at(name).contains(kind) ? baseline[round].cpu.at(name).at(kind) : 0);
+      }
+      std::printf(" %10.0f %10.0f", a.empty() ? 0 : median(a), b.empty() ? 0 : median(b));
+    }
+    std::printf("\n");
+  }
 }
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -311,5 +399,7 @@ int main(int argc, char** argv) {
   print_table(shell, baseline);
   std::printf("load average at end %s\n", load_average().c_str());
   g_object_unref(server);
+  std::filesystem::remove_all(scratch);
+  g_free(scratch);
   return 0;
 }
