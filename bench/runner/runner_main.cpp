@@ -308,7 +308,7 @@ void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline
       ratios.push_back(sa.at(name) / sb.at(name));
     }
     if (a.empty()) continue;
-    std::printf("%-46s %12.1f %12.1f %16.2f\n", name.c_str(), median(a), median(b), median(ratios));
+    std::printf("%-46s %12.4g %12.4g %16.2f\n", name.c_str(), median(a), median(b), median(ratios));
   }
   std::printf("\n(medians over %zu rounds; the ratio is the median of the per-round ratios)\n", shell.size());
 
