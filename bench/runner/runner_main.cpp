@@ -381,6 +381,20 @@ int main(int argc, char** argv) {
   std::printf("page %s, %d round(s)%s, load average at start %s\n", url.c_str(), options->rounds,
               options->smoke ? " of the smoke sizes" : "", load_average().c_str());
   std::fflush(stdout);
+  // Before full runs, one untimed run of each at the smoke sizes: the first
+  // program on a fresh display would otherwise also pay for starting the
+  // desktop's accessibility bus, which the other then finds running.
+  if (!options->smoke) {
+    Options warm_up = *options;
+    warm_up.smoke = true;
+    for (const auto* program : {&options->shell, &options->baseline}) {
+      if (const Run run = run_once(*program, url, warm_up, log); run.failure) {
+        std::fprintf(stderr, "warm-up, %s: %s (program output: %s)\n", program->c_str(), run.failure->c_str(),
+                     log.c_str());
+        return 1;
+      }
+    }
+  }
   std::vector<Run> shell, baseline;
   for (int round = 0; round < options->rounds; ++round) {
     for (auto* side : {&shell, &baseline}) {
