@@ -1,0 +1,216 @@
+// The bare engine: one GTK window with one WebKit view, no shell code. It
+// answers the benchmark page on the same two paths the shell uses, doing
+// only what each path needs: an `ipc` scheme whose POSTs are echoed with the
+// headers the shell's answers carry, and an `ipc` script message handler
+// that answers by evaluating a callback script. The page's own driver for
+// this program lives in the page (bench/page), not in injected scripts.
+//
+// Usage: lomir-bench-baseline <page URL>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace {
+
+namespace bj = boost::json;
+using Bytes = std::vector<std::uint8_t>;
+
+WebKitWebView* view = nullptr;
+
+// Parked channel payloads, fetched by the page over the scheme.
+std::map<std::uint32_t, Bytes> parked;
+std::uint32_t next_data_id = 0;
+// The one image the page works on: the pixel bytes as sent.
+Bytes image_pixels;
+
+void evaluate(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string callback_script(std::uint32_t callback, std::string_view expression) {
+  return "window.__benchRun(" + std::to_string(callback) + ", " + std::string(expression) + ")";
+}
+
+Bytes read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  std::uint8_t chunk[65536];
+  gssize got = 0;
+  while ((got = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr)) > 0)
+    body.insert(body.end(), chunk, chunk + got);
+  g_object_unref(stream);
+  return body;
+}
+
+void respond(WebKitURISchemeRequest* request, Bytes body, const char* content_type) {
+  const gsize length = body.size();
+  GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), length), length);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Shell-Response");
+  soup_message_headers_append(headers, "Content-Type", content_type);
+  soup_message_headers_append(headers, "Shell-Response", "ok");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The reference for reading pixels: one from_chars per element.
+void read_pixels(std::string_view json) {
+  image_pixels.clear();
+  const auto start = json.find('[');
+  if (start == std::string_view::npos) return;
+  const char* p = json.data() + start + 1;
+  const char* end = json.data() + json.size();
+  while (p < end && *p != ']') {
+    unsigned v = 0;
+    const auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc()) break;
+    image_pixels.push_back(static_cast<std::uint8_t>(v));
+    p = r.ptr + (r.ptr < end && *r.ptr == ',' ? 1 : 0);
+  }
+}
+
+// ... and for writing them: one to_chars per element.
+Bytes write_pixels() {
+  Bytes out;
+  out.reserve(image_pixels.size() * 4 + 2);
+  out.push_back('[');
+  char digits[4];
+  for (std::size_t i = 0; i < image_pixels.size(); ++i) {
+    if (i != 0) out.push_back(',');
+    const auto r = std::to_chars(digits, digits + sizeof digits, image_pixels[i]);
+    out.insert(out.end(), digits, r.ptr);
+  }
+  out.push_back(']');
+  return out;
+}
+
+// Streams `total` bytes to the page callback in chunks, as channel messages:
+// raw chunks parked and fetched by the page, JSON chunks inside the script.
+void stream(std::uint32_t callback, std::size_t total, std::size_t chunk, bool raw) {
+  std::uint64_t index = 0;
+  if (raw) {
+    const Bytes piece(chunk, 0x5a);
+    for (std::size_t sent = 0; sent < total; sent += chunk, ++index) {
+      const std::uint32_t id = next_data_id++;
+      parked[id] = piece;
+      evaluate("window.__benchFetch(" + std::to_string(id) + ", " + std::to_string(callback) + ", " +
+               std::to_string(index) + ")");
+    }
+  } else {
+    const std::string piece = "\"" + std::string(chunk - 2, 'j') + "\"";
+    for (std::size_t sent = 0; sent < total; sent += chunk, ++index)
+      evaluate(callback_script(callback, "{ message: " + piece + ", index: " + std::to_string(index) + " }"));
+  }
+  evaluate(callback_script(callback, "{ end: true, index: " + std::to_string(index) + " }"));
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string_view path = webkit_uri_scheme_request_get_path(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && std::strcmp(method, "OPTIONS") == 0) {
+    respond(request, {}, "text/plain");
+    return;
+  }
+  Bytes body = read_body(request);
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  if (path.ends_with("plugin%3Aimage%7Cnew")) {
+    read_pixels(text);
+    respond(request, text_bytes("1"), "application/json");
+  } else if (path.ends_with("plugin%3Aimage%7Crgba")) {
+    respond(request, write_pixels(), "application/json");
+  } else if (path.ends_with("plugin%3A__SHELL_CHANNEL__%7Cfetch")) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* id = headers != nullptr ? soup_message_headers_get_one(headers, "Shell-Channel-Id") : nullptr;
+    const auto found = id != nullptr ? parked.find(static_cast<std::uint32_t>(std::strtoul(id, nullptr, 10)))
+                                     : parked.end();
+    Bytes data;
+    if (found != parked.end()) {
+      data = std::move(found->second);
+      parked.erase(found);
+    }
+    respond(request, std::move(data), "application/octet-stream");
+  } else if (path.ends_with("plugin%3Abench%7Cstream")) {
+    const bj::object args = bj::parse(text).as_object();
+    respond(request, text_bytes("null"), "application/json");
+    const std::string channel(args.at("onMessage").as_string());
+    stream(static_cast<std::uint32_t>(std::strtoul(channel.c_str() + channel.find(':') + 1, nullptr, 10)),
+           static_cast<std::size_t>(args.at("total").to_number<double>()),
+           static_cast<std::size_t>(args.at("chunk").to_number<double>()), args.at("kind") == "raw");
+  } else {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+    const bool json = type != nullptr && std::strcmp(type, "application/json") == 0;
+    respond(request, std::move(body), json ? "application/json" : "application/octet-stream");
+  }
+}
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  boost::system::error_code error;
+  const bj::value message = bj::parse(text, error);
+  g_free(text);
+  if (error || !message.is_object()) return;
+  const auto& object = message.as_object();
+  const auto callback = static_cast<std::uint32_t>(object.at("callback").to_number<double>());
+  evaluate(callback_script(callback, bj::serialize(object.at("payload"))));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: lomir-bench-baseline <page URL>\n", stderr);
+    return 2;
+  }
+  gtk_init(nullptr, nullptr);
+
+  // The same kind of web context the shell builds: a persistent data manager.
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), "lomir-bench-baseline", nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "lomir-bench-baseline", nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  g_free(cache_dir);
+  g_free(data_dir);
+  webkit_web_context_register_uri_scheme(context, "ipc", on_scheme_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_script_message), nullptr);
+  webkit_user_content_manager_register_script_message_handler(content, "ipc");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 920);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                      content, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, argv[1]);
+  gtk_main();
+  return 0;
+}

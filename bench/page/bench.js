@@ -1,0 +1,211 @@
+// One benchmark page for both programs. In the shell it calls through the
+// injected bridge (`__SHELL_INTERNALS__.invoke`); in the bare engine program
+// it drives the same two paths itself with the least the engine needs: a
+// fetch POST to the `ipc` scheme with the same headers, and postMessage with
+// the answer evaluated back as a callback script.
+//
+// The page is served twice: first for the scheme path and everything else,
+// then with `?phase=message` under a policy that blocks the scheme, so the
+// shell's transport falls back to the message port. Every figure goes to
+// the serving loopback server as JSON (POST /report); throughputs only, so
+// higher is better everywhere.
+;(function () {
+  'use strict'
+
+  const shell = window.__SHELL_INTERNALS__
+  const phase = new URLSearchParams(location.search).get('phase') || 'scheme'
+  const MiB = 1024 * 1024
+
+  function report(value) {
+    return fetch('/report', { method: 'POST', body: JSON.stringify(value) })
+  }
+
+  function log(text) {
+    const pre = document.getElementById('log')
+    if (pre) pre.textContent += text + '\n'
+  }
+
+  // ---- the bare engine's driver: what the engine itself needs on each path
+  const bareKey = 'bare-engine-invoke-key'
+  const bareCallbacks = new Map()
+  let bareNextId = 1
+
+  function bareRegister(callback, once) {
+    const id = bareNextId++
+    bareCallbacks.set(id, (data) => {
+      if (once) bareCallbacks.delete(id)
+      callback(data)
+    })
+    return id
+  }
+
+  window.__benchRun = (id, data) => {
+    const callback = bareCallbacks.get(id)
+    if (callback) callback(data)
+  }
+
+  function bareScheme(cmd, payload, headers) {
+    const raw = payload instanceof Uint8Array || payload instanceof ArrayBuffer
+    const id = bareNextId++
+    return fetch('ipc://localhost/' + encodeURIComponent(cmd), {
+      method: 'POST',
+      body: raw ? payload : JSON.stringify(payload),
+      headers: {
+        ...headers,
+        'Content-Type': raw ? 'application/octet-stream' : 'application/json',
+        'Shell-Callback': String(id),
+        'Shell-Error': String(id + 1),
+        'Shell-Invoke-Key': bareKey
+      }
+    }).then((response) =>
+      response.headers.get('Content-Type') === 'application/json' ? response.json() : response.arrayBuffer()
+    )
+  }
+
+  function bareMessage(cmd, payload) {
+    return new Promise((resolve) => {
+      const callback = bareRegister(resolve, true)
+      window.webkit.messageHandlers.ipc.postMessage(
+        JSON.stringify({ cmd, callback, error: callback + 1, payload, __SHELL_INVOKE_KEY__: bareKey })
+      )
+    })
+  }
+
+  // A parked channel message: fetched over the scheme like the shell's.
+  window.__benchFetch = (dataId, callback, index) => {
+    bareScheme('plugin:__SHELL_CHANNEL__|fetch', null, { 'Shell-Channel-Id': String(dataId) })
+      .then((message) => window.__benchRun(callback, { message, index }))
+      .catch(console.error)
+  }
+
+  const invoke = shell
+    ? (cmd, payload, headers) => shell.invoke(cmd, payload, { headers })
+    : phase === 'message'
+      ? bareMessage
+      : bareScheme
+  const channelId = shell ? (callback) => shell.transformCallback(callback) : (callback) => bareRegister(callback, false)
+
+  // ---- figures
+
+  // Seconds `body` takes. The runner notes the programs' CPU time at the
+  // marks around it, outside the timed span.
+  async function timed(name, operations, body) {
+    await report({ event: 'mark', name, operations })
+    const start = performance.now()
+    await body()
+    const seconds = (performance.now() - start) / 1000
+    await report({ event: 'mark', name, operations })
+    return seconds
+  }
+
+  // Records `name` as `per / seconds` of the measured `body`.
+  async function rate(figures, name, per, operations, body) {
+    figures[name] = per / (await timed(name, operations, body))
+  }
+
+  const small = () => invoke('plugin:app|version', {})
+
+  async function sequential(count) {
+    for (let i = 0; i < count; ++i) await small()
+  }
+
+  function concurrent(count) {
+    return Promise.all(Array.from({ length: count }, small))
+  }
+
+  async function bytesRoundTrip(size, repeats) {
+    const payload = new Uint8Array(size).map((_, i) => i & 255)
+    for (let i = 0; i < repeats; ++i) {
+      const answer = await invoke('plugin:bench|echo', payload)
+      if (answer.byteLength !== size) throw new Error(`echo answered ${answer.byteLength} bytes, not ${size}`)
+    }
+  }
+
+  async function imageRoundTrip(side, repeats) {
+    const rgba = Array.from({ length: side * side * 4 }, (_, i) => i & 255)
+    for (let i = 0; i < repeats; ++i) {
+      const rid = await invoke('plugin:image|new', { rgba, width: side, height: side })
+      const pixels = await invoke('plugin:image|rgba', { rid })
+      if (pixels.length !== rgba.length) throw new Error(`rgba answered ${pixels.length} values`)
+      if (shell) await invoke('plugin:resources|close', { rid })
+    }
+  }
+
+  // Resolves when the end notice and every message before it have arrived
+  // (fetched messages may overtake it).
+  function stream(kind, total, chunk) {
+    return new Promise((resolve, reject) => {
+      let received = 0
+      let bytes = 0
+      let end = null
+      const settle = () => {
+        if (end === null || received !== end) return
+        if (bytes !== total) reject(new Error(`channel carried ${bytes} bytes, not ${total}`))
+        else resolve()
+      }
+      const id = channelId((m) => {
+        if (m.end) {
+          end = m.index
+        } else {
+          received += 1
+          bytes += kind === 'raw' ? m.message.byteLength : m.message.length + 2
+        }
+        settle()
+      })
+      invoke('plugin:bench|stream', { onMessage: '__CHANNEL__:' + id, total, chunk, kind }).catch(reject)
+    })
+  }
+
+  async function schemeFigures(s) {
+    const figures = {}
+    await sequential(s.warmCalls)
+    await rate(figures, 'small calls, scheme, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
+    await concurrent(s.warmCalls)
+    await rate(figures, 'small calls, scheme, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
+
+    await bytesRoundTrip(s.bytes, s.warmRepeats)
+    await rate(figures, 'bytes round trip (MiB/s)', (s.bytes * s.bytesRepeats) / MiB, s.bytesRepeats, () =>
+      bytesRoundTrip(s.bytes, s.bytesRepeats)
+    )
+
+    await imageRoundTrip(s.imageSide, 1)
+    await rate(figures, 'image new + rgba (images/s)', s.imageRepeats, s.imageRepeats, () =>
+      imageRoundTrip(s.imageSide, s.imageRepeats)
+    )
+
+    await stream('raw', s.rawChunk * 4, s.rawChunk)
+    await rate(figures, 'channel, fetched raw (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.rawChunk, () =>
+      stream('raw', s.streamTotal, s.rawChunk)
+    )
+    await stream('json', s.jsonChunk * 64, s.jsonChunk)
+    await rate(figures, 'channel, inline JSON (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.jsonChunk, () =>
+      stream('json', s.streamTotal, s.jsonChunk)
+    )
+    return figures
+  }
+
+  async function messageFigures(s) {
+    const figures = {}
+    await sequential(s.warmCalls) // the shell's transport falls back here
+    await rate(figures, 'small calls, message, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
+    await concurrent(s.warmCalls)
+    await rate(figures, 'small calls, message, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
+    return figures
+  }
+
+  async function run() {
+    const sizes = await (await fetch('config')).json()
+    const figures = phase === 'message' ? await messageFigures(sizes) : await schemeFigures(sizes)
+    for (const [name, value] of Object.entries(figures)) log(`${name}: ${value.toFixed(1)}`)
+    await report({ event: 'figures', phase, figures })
+    if (phase === 'message') await report({ event: 'done' })
+    else location.href = location.pathname + '?phase=message'
+  }
+
+  window.addEventListener('load', () => {
+    const loaded = phase === 'scheme' ? report({ event: 'loaded', at: Date.now() }) : Promise.resolve()
+    loaded
+      .then(run)
+      .catch((error) => report({ event: 'error', phase, text: String(error && error.stack ? error + '\n' + error.stack : error) }))
+  })
+})()

@@ -1,0 +1,419 @@
+// Runs the shell and the bare engine program alternately (A B A B …) on the
+// one benchmark page, served from a loopback server that also collects what
+// the page reports, and prints one table: the median of each program per
+// figure and the median of the per-round ratios shell / baseline.
+//
+// Usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR
+//                           [--rounds N] [--smoke] [--limit SECONDS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <fcntl.h>
+#include <libsoup/soup.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace bj = boost::json;
+
+struct Options {
+  std::string shell;
+  std::string baseline;
+  std::string page;
+  int rounds = 5;
+  bool smoke = false;
+  int limit_seconds = 900;
+};
+
+// Sizes the page works with; the smoke run only proves every path runs.
+bj::object page_sizes(bool smoke) {
+  constexpr double MiB = 1024 * 1024;
+  if (smoke)
+    return {{"warmCalls", 10}, {"calls", 20},         {"bytes", 4096},        {"warmRepeats", 1},
+            {"bytesRepeats", 2}, {"imageSide", 16},   {"imageRepeats", 1},    {"streamTotal", 4 * MiB},
+            {"rawChunk", MiB},   {"jsonChunk", 4096}};
+  return {{"warmCalls", 300},   {"calls", 2000},      {"bytes", 4 * MiB},     {"warmRepeats", 3},
+          {"bytesRepeats", 10}, {"imageSide", 1024},  {"imageRepeats", 3},    {"streamTotal", 256 * MiB},
+          {"rawChunk", MiB},    {"jsonChunk", 4096}};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double now_ms() {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count()) /
+         1000.0;
+}
+
+// Peak resident set of a live process, in MiB (VmHWM).
+std::optional<double> peak_rss_mib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("VmHWM:")) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return std::nullopt;
+}
+
+// CPU time (ms) of a process by kind: the program's own process ("ui") and
+// the engine's helper processes it started, by their names.
+using CpuTimes = std::map<std::string, double>;
+
+double cpu_ms_of(const std::string& stat_path) {
+  const std::string text = read_file(stat_path);
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  // Fields after the name: state is field 3, utime 14, stime 15.
+  std::vector<std::string> fields;
+  std::size_t at = close + 2;
+  while (at < text.size() && fields.size() < 13) {
+    const auto space = text.find(' ', at);
+    fields.push_back(text.substr(at, space - at));
+    at = space == std::string::npos ? text.size() : space + 1;
+  }
+  if (fields.size() < 13) return 0;
+  const double ticks = std::strtod(fields[11].c_str(), nullptr) + std::strtod(fields[12].c_str(), nullptr);
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+CpuTimes cpu_times(pid_t pid) {
+  CpuTimes times;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  times["ui"] = cpu_ms_of(proc + "/stat");
+  GDir* tasks = g_dir_open((proc + "/task").c_str(), 0, nullptr);
+  if (tasks == nullptr) return times;
+  while (const char* task = g_dir_read_name(tasks)) {
+    std::istringstream children(read_file(proc + "/task/" + task + "/children"));
+    for (std::string child; children >> child;) {
+      std::string name = read_file("/proc/" + child + "/comm");
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+      const std::string kind = name.find("WebProces") != std::string::npos       ? "web"
+                               : name.find("Network") != std::string::npos ? "network"
+                                                                                : "other";
+      times[kind] += cpu_ms_of("/proc/" + child + "/stat");
+    }
+  }
+  g_dir_close(tasks);
+  return times;
+}
+
+// One program's run: spawned, served, and ended when the page is done.
+struct Run {
+  GMainLoop* loop = nullptr;
+  std::string page_dir;
+  std::string sizes;
+  pid_t pid = 0;
+  double spawned_at = 0;
+  std::map<std::string, double> figures;
+  std::vector<std::string> order;  // figure names as reported
+  // CPU per operation (µs) of each measured figure, by process kind.
+  std::map<std::string, CpuTimes> cpu;
+  std::map<std::string, CpuTimes> cpu_at_start;
+
+  void record(std::string name, double value) {
+    if (!figures.contains(name)) order.push_back(name);
+    figures[std::move(name)] = value;
+  }
+  std::optional<std::string> failure;
+  bool finished = false;
+
+  void finish(std::optional<std::string> why) {
+    if (finished) return;
+    finished = true;
+    failure = std::move(why);
+    g_main_loop_quit(loop);
+  }
+};
+
+Run* current = nullptr;
+
+const char* content_type(const std::string& path) {
+  if (path.ends_with(".html")) return "text/html; charset=utf-8";
+  if (path.ends_with(".js")) return "text/javascript; charset=utf-8";
+  return "application/octet-stream";
+}
+
+void take_report(Run& run, std::string_view body) {
+  boost::system::error_code error;
+  const bj::value value = bj::parse(body, error);
+  if (error || !value.is_object()) return run.finish("unreadable report: " + std::string(body));
+  const auto& report = value.as_object();
+  const auto event = report.at("event").as_string();
+  if (event == "loaded") {
+    run.record("exec → first page load (ms)", report.at("at").to_number<double>() - run.spawned_at);
+  } else if (event == "mark") {
+    const std::string name(report.at("name").as_string());
+    const auto now = cpu_times(run.pid);
+    if (auto start = run.cpu_at_start.extract(name)) {
+      const double operations = std::max(1.0, report.at("operations").to_number<double>());
+      for (const auto& [kind, ms] : now) run.cpu[name][kind] = (ms - start.mapped()[kind]) * 1000.0 / operations;
+      if (auto rss = peak_rss_mib(run.pid)) run.cpu[name]["peak RSS"] = *rss;
+    } else {
+      run.cpu_at_start[name] = now;
+    }
+  } else if (event == "figures") {
+    for (const auto& [name, figure] : report.at("figures").as_object())
+      run.record(std::string(name), figure.to_number<double>());
+  } else if (event == "done") {
+    if (auto rss = peak_rss_mib(run.pid)) run.record("UI process peak RSS (MiB)", *rss);
+    run.finish(std::nullopt);
+  } else {
+    run.finish("the page failed: " + bj::serialize(report));
+  }
+}
+
+void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* query, gpointer) {
+  Run* run = current;
+  const std::string_view p = path;
+  if (run == nullptr) {
+    soup_server_message_set_status(msg, 503, nullptr);
+    return;
+  }
+  if (p == "/report") {
+    SoupMessageBody* body = soup_server_message_get_request_body(msg);
+    GBytes* bytes = soup_message_body_flatten(body);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const std::string text(data != nullptr ? data : "", size);
+    g_bytes_unref(bytes);
+    soup_server_message_set_status(msg, 204, nullptr);
+    take_report(*run, text);
+    return;
+  }
+  if (p == "/studio/config") {
+    soup_server_message_set_status(msg, 200, nullptr);
+    soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_COPY, run->sizes.data(),
+                                     run->sizes.size());
+    return;
+  }
+  std::string file;
+  if (p == "/studio/") file = "index.html";
+  else if (p == "/studio/bench.js") file = "bench.js";
+  const std::string body = file.empty() ? std::string() : read_file(run->page_dir + "/" + file);
+  if (body.empty()) {
+    soup_server_message_set_status(msg, 404, nullptr);
+    return;
+  }
+  // The message phase blocks the scheme, which moves the shell's page to
+  // its message port.
+  const char* phase = query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, "phase")) : nullptr;
+  if (phase != nullptr && std::strcmp(phase, "message") == 0)
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Security-Policy",
+                                "connect-src 'self'");
+  soup_server_message_set_status(msg, 200, nullptr);
+  soup_server_message_set_response(msg, content_type(file), SOUP_MEMORY_COPY, body.data(), body.size());
+}
+
+void on_child_exit(GPid, gint status, gpointer data) {
+  auto* run = static_cast<Run*>(data);
+  run->pid = 0;
+  run->finish("the program ended early (wait status " + std::to_string(status) + ")");
+}
+
+gboolean on_limit(gpointer data) {
+  static_cast<Run*>(data)->finish("no result within the time limit");
+  return G_SOURCE_REMOVE;
+}
+
+// Asks a program to end (a profiler wrapping it gets to write its data),
+// then makes it.
+void end_process(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 50) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    g_usleep(50 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Runs one program until its page reports done; its output goes to `log`.
+Run run_once(const std::string& program, const std::string& url, const Options& options,
+             const std::string& log) {
+  Run run;
+  run.loop = g_main_loop_new(nullptr, FALSE);
+  run.page_dir = options.page;
+  run.sizes = bj::serialize(page_sizes(options.smoke));
+  current = &run;
+
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  gchar* argv[] = {const_cast<gchar*>(program.c_str()), const_cast<gchar*>(url.c_str()), nullptr};
+  GError* error = nullptr;
+  GPid pid = 0;
+  run.spawned_at = now_ms();
+  const gboolean spawned = g_spawn_async_with_fds(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                                  nullptr, &pid, -1, out, out, &error);
+  close(out);
+  if (!spawned) {
+    run.failure = std::string("cannot start ") + program + ": " + error->message;
+    g_error_free(error);
+  } else {
+    run.pid = pid;
+    const guint watch = g_child_watch_add(pid, on_child_exit, &run);
+    const guint limit = g_timeout_add_seconds(static_cast<guint>(options.limit_seconds), on_limit, &run);
+    g_main_loop_run(run.loop);
+    g_source_remove(limit);
+    if (run.pid != 0) {
+      g_source_remove(watch);
+      end_process(run.pid);
+      g_spawn_close_pid(pid);
+    }
+  }
+  current = nullptr;
+  g_main_loop_unref(run.loop);
+  run.loop = nullptr;
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::ranges::sort(values);
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string load_average() {
+  std::string text = read_file("/proc/loadavg");
+  return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+}
+
+void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline) {
+  const auto& names = shell.front().order;
+  std::printf("\n%-46s %12s %12s %16s\n", "figure", "shell", "baseline", "shell / baseline");
+  for (const auto& name : names) {
+    std::vector<double> a, b, ratios;
+    for (std::size_t round = 0; round < shell.size(); ++round) {
+      const auto& sa = shell[round].figures;
+      const auto& sb = baseline[round].figures;
+      if (!sa.contains(name) || !sb.contains(name)) continue;
+      a.push_back(sa.at(name));
+      b.push_back(sb.at(name));
+      ratios.push_back(sa.at(name) / sb.at(name));
+    }
+    if (a.empty()) continue;
+    std::printf("%-46s %12.4g %12.4g %16.2f\n", name.c_str(), median(a), median(b), median(ratios));
+  }
+  std::printf("\n(medians over %zu rounds; the ratio is the median of the per-round ratios)\n", shell.size());
+
+  // Where the CPU goes: µs per operation (one call, round trip, image or
+  // channel message), by process, medians over the rounds, and the UI
+  // process's peak RSS (MiB) once the figure is measured. Coarse: the
+  // kernel counts CPU time in clock ticks.
+  std::printf("\n%-46s %21s %21s %21s %21s\n", "CPU µs per operation", "UI: shell / base",
+              "web: shell / base", "network: shell / base", "UI peak RSS after");
+  for (const auto& name : names) {
+    if (!shell.front().cpu.contains(name)) continue;
+    std::printf("%-46s", name.c_str());
+    for (const char* kind : {"ui", "web", "network", "peak RSS"}) {
+      std::vector<double> a, b;
+      for (std::size_t round = 0; round < shell.size(); ++round) {
+        if (shell[round].cpu.contains(name)) a.push_back(shell[round].cpu.at(name).contains(kind) ? shell[round].cpu.at(name).at(kind) : 0);
+        if (baseline[round].cpu.contains(name)) b.push_back(baseline[round].cpu.at(name).contains(kind) ? baseline[round].cpu.at(name).at(kind) : 0);
+      }
+      std::printf(" %10.0f %10.0f", a.empty() ? 0 : median(a), b.empty() ? 0 : median(b));
+    }
+    std::printf("\n");
+  }
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--shell" && has_value) options.shell = argv[++i];
+    else if (arg == "--baseline" && has_value) options.baseline = argv[++i];
+    else if (arg == "--page" && has_value) options.page = argv[++i];
+    else if (arg == "--rounds" && has_value) options.rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--limit" && has_value) options.limit_seconds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--smoke") options.smoke = true;
+    else return std::nullopt;
+  }
+  if (options.shell.empty() || options.baseline.empty() || options.page.empty()) return std::nullopt;
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = parse_options(argc, argv);
+  if (!options) {
+    std::fputs("usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR "
+               "[--rounds N] [--smoke] [--limit SECONDS]\n",
+               stderr);
+    return 2;
+  }
+  // Both programs keep their web data in one scratch home, warm after the first round.
+  gchar* scratch = g_dir_make_tmp("lomir-bench-XXXXXX", nullptr);
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    g_setenv(variable, (std::string(scratch) + "/" + variable).c_str(), TRUE);
+  const std::string log = std::string(scratch) + "/programs.log";
+
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(server, nullptr, serve, nullptr, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    std::fprintf(stderr, "benchmark server: %s\n", error->message);
+    return 1;
+  }
+  GSList* uris = soup_server_get_uris(server);
+  const std::string url = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) +
+                          "/studio/";
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  std::printf("page %s, %d round(s)%s, load average at start %s\n", url.c_str(), options->rounds,
+              options->smoke ? " of the smoke sizes" : "", load_average().c_str());
+  std::fflush(stdout);
+  // Before full runs, one untimed run of each at the smoke sizes: the first
+  // program on a fresh display would otherwise also pay for starting the
+  // desktop's accessibility bus, which the other then finds running.
+  if (!options->smoke) {
+    Options warm_up = *options;
+    warm_up.smoke = true;
+    for (const auto* program : {&options->shell, &options->baseline}) {
+      if (const Run run = run_once(*program, url, warm_up, log); run.failure) {
+        std::fprintf(stderr, "warm-up, %s: %s (program output: %s)\n", program->c_str(), run.failure->c_str(),
+                     log.c_str());
+        return 1;
+      }
+    }
+  }
+  std::vector<Run> shell, baseline;
+  for (int round = 0; round < options->rounds; ++round) {
+    for (auto* side : {&shell, &baseline}) {
+      const std::string& program = side == &shell ? options->shell : options->baseline;
+      Run run = run_once(program, url, *options, log);
+      if (run.failure) {
+        std::fprintf(stderr, "round %d, %s: %s (program output: %s)\n", round + 1, program.c_str(),
+                     run.failure->c_str(), log.c_str());
+        return 1;
+      }
+      std::printf("round %d %s: done\n", round + 1, side == &shell ? "shell" : "baseline");
+      std::fflush(stdout);
+      side->push_back(std::move(run));
+    }
+  }
+  print_table(shell, baseline);
+  std::printf("load average at end %s\n", load_average().c_str());
+  g_object_unref(server);
+  std::filesystem::remove_all(scratch);
+  g_free(scratch);
+  return 0;
+}
