@@ -8,7 +8,7 @@ packages=(
   libfmt-dev libspdlog-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libsoup-3.0-dev xvfb xauth xdotool
+  libsoup-3.0-dev xvfb xauth xdotool openbox
 )
 missing=()
 for p in "${packages[@]}"; do
