@@ -1,5 +1,7 @@
 // The invoke protocol end to end on the headless backend: request bytes in,
 // HTTP answers and evaluated scripts out.
+#include <regex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -341,13 +343,19 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
   ASSERT_EQ(scripts.size(), 5u);
   EXPECT_TRUE(scripts[0].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: \"xxx"));
   EXPECT_TRUE(scripts[0].ends_with("\", index: 0 })"));
+  // Parked payloads are numbered process-wide, so the ids are read back.
+  const std::regex parked("'Shell-Channel-Id': '([0-9]+)'");
+  std::smatch json_id;
+  std::smatch raw_id;
+  ASSERT_TRUE(std::regex_search(scripts[1], json_id, parked));
+  ASSERT_TRUE(std::regex_search(scripts[3], raw_id, parked));
+  EXPECT_NE(json_id[1], raw_id[1]);
   EXPECT_EQ(scripts[1],
             "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-            "'Shell-Channel-Id': '0' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(77, { "
-            "message: response, index: 1 })).catch(console.error)");
+            "'Shell-Channel-Id': '" + json_id[1].str() + "' } }).then((response) => "
+            "window.__SHELL_INTERNALS__.runCallback(77, { message: response, index: 1 })).catch(console.error)");
   EXPECT_TRUE(scripts[2].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: new Uint8Array([7,7,"));
   EXPECT_TRUE(scripts[2].ends_with("]).buffer, index: 2 })"));
-  EXPECT_THAT(scripts[3], HasSubstr("'Shell-Channel-Id': '1'"));
   EXPECT_THAT(scripts[3], HasSubstr("index: 3 })"));
   EXPECT_EQ(scripts[4], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 4 })");
 
@@ -357,14 +365,14 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
     if (!id.empty()) extra.emplace_back("Shell-Channel-Id", id);
     return *h.invoke("plugin:__SHELL_CHANNEL__|fetch", "{}", extra);
   };
-  auto first = fetch("0");
+  auto first = fetch(json_id[1].str());
   EXPECT_EQ(first.header("Shell-Response"), "ok");
   EXPECT_EQ(first.header("Content-Type"), "application/json");
   EXPECT_EQ(first.body.size(), 8192u);
-  auto second = fetch("1");
+  auto second = fetch(raw_id[1].str());
   EXPECT_EQ(second.header("Content-Type"), "application/octet-stream");
   EXPECT_EQ(second.body, std::string(1024, '\x07'));
-  EXPECT_EQ(fetch("0").json(), boost::json::value("data not found"));
+  EXPECT_EQ(fetch(json_id[1].str()).json(), boost::json::value("data not found"));
   EXPECT_EQ(fetch("").json(), boost::json::value("missing channel id header"));
   EXPECT_EQ(fetch("x").json(), boost::json::value("missing channel id header"));
 }
