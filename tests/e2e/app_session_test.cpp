@@ -187,6 +187,15 @@ class AppSession : public testing::Test {
     return child;
   }
 
+  // Starts the program and waits until its page has reported once.
+  std::unique_ptr<Child> start_up(const PrivateDisplay& display) {
+    const auto before = server.reports().size();
+    auto child = launch(display);
+    EXPECT_TRUE(wait_for([&] { return server.reports().size() > before || !child->running(); }));
+    EXPECT_TRUE(child->running()) << "the program ended early";
+    return child;
+  }
+
   // Runs the loop until `done` holds or the limit passes (then false).
   bool wait_for(const std::function<bool()>& done) {
     bool over = false;
@@ -223,10 +232,8 @@ TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
     PrivateDisplay display(managed);
     ASSERT_FALSE(display.name().empty());
     server.add_page("/studio/", html_page(kGeometryPage));
-    const auto before = server.reports().size();
-    auto app = launch(display);
-    ASSERT_TRUE(wait_for([&] { return server.reports().size() > before || !app->running(); }));
-    ASSERT_GT(server.reports().size(), before) << "the program ended early";
+    auto app = start_up(display);
+    ASSERT_TRUE(app->running());
     const auto answer = boost::json::parse(server.reports().back()).as_object();
     const double scale = answer.at("scale").to_number<double>();
     const boost::json::value expected_size{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
@@ -237,13 +244,20 @@ TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
   }
 }
 
+// Launches on a display without a window manager, of a page that reports
+// once it is up.
+class AppLaunches : public AppSession {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.name().empty());
+    server.add_page("/studio/", html_page("<script>report('up')</script>"));
+  }
+  PrivateDisplay display{false};
+};
+
 // A later launch hands over and ends; the running instance reports it.
-TEST_F(AppSession, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
-  PrivateDisplay display(false);
-  ASSERT_FALSE(display.name().empty());
-  server.add_page("/studio/", html_page("<script>report('up')</script>"));
-  auto first = launch(display);
-  ASSERT_TRUE(wait_for([&] { return server.reports().size() == 1 || !first->running(); }));
+TEST_F(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
+  auto first = start_up(display);
   ASSERT_TRUE(first->running());
 
   auto second = launch(display, {"https://studio.example/doc/7", "not a url"});
@@ -262,18 +276,13 @@ TEST_F(AppSession, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) 
   EXPECT_EQ(WEXITSTATUS(*first->status()), 0);
 
   // With the instance gone, a launch starts as usual.
-  auto third = launch(display);
-  ASSERT_TRUE(wait_for([&] { return server.reports().size() == 2 || !third->running(); }));
-  EXPECT_TRUE(third->running());
+  auto third = start_up(display);
+  EXPECT_EQ(server.reports().size(), 2u);
 }
 
 // An instance that holds on but does not answer never swallows a launch.
-TEST_F(AppSession, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
-  PrivateDisplay display(false);
-  ASSERT_FALSE(display.name().empty());
-  server.add_page("/studio/", html_page("<script>report('up')</script>"));
-  auto stuck = launch(display);
-  ASSERT_TRUE(wait_for([&] { return server.reports().size() == 1 || !stuck->running(); }));
+TEST_F(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
+  auto stuck = start_up(display);
   ASSERT_TRUE(stuck->running());
   kill(stuck->pid(), SIGSTOP);
 
@@ -286,12 +295,8 @@ TEST_F(AppSession, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
 }
 
 // The end of the session takes the display away: Exit, then status 0.
-TEST_F(AppSession, LosingTheDisplayEndsWithExitAndStatusZero) {
-  PrivateDisplay display(false);
-  ASSERT_FALSE(display.name().empty());
-  server.add_page("/studio/", html_page("<script>report('up')</script>"));
-  auto app = launch(display);
-  ASSERT_TRUE(wait_for([&] { return server.reports().size() == 1 || !app->running(); }));
+TEST_F(AppLaunches, LosingTheDisplayEndsWithExitAndStatusZero) {
+  auto app = start_up(display);
   ASSERT_TRUE(app->running());
 
   display.take_away();
