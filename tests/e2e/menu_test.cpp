@@ -219,7 +219,13 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
         if (menu_bar_of(title) != nullptr || view->size() != view_with_bar) return false;
         without_bar = view->position();
         view_without_bar = view->size();
-        platform->exit(0);
+        // A bar put back takes its room from the window again.
+        platform->set_menu_bar(sample_menu(), [](std::uint64_t) {});
+        timers.poll(50ms, [&] {
+          if (menu_bar_of(title) == nullptr || view->size() != view_with_bar) return false;
+          platform->exit(0);
+          return true;
+        });
         return true;
       });
       return true;

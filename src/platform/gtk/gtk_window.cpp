@@ -135,9 +135,11 @@ void WindowImpl::present() {
   }
 }
 
+// What the box gives the bar (its natural height, which is also its
+// minimum), known before the bar is allocated: a bar just put in place
+// counts at once.
 int WindowImpl::chrome_height() const {
   if (menu_bar_ == nullptr || !gtk_widget_get_visible(menu_bar_)) return 0;
-  if (gtk_widget_get_mapped(menu_bar_)) return gtk_widget_get_allocated_height(menu_bar_);
   int natural = 0;
   gtk_widget_get_preferred_height(menu_bar_, nullptr, &natural);
   return natural;
