@@ -14,9 +14,8 @@ void run() {
   auto builder = startup::make_builder();
   auto context = startup::build_context();
   auto platform = platform::gtk::make_platform(context.settings.identifier);
-  auto application = startup::build_application(std::move(builder), std::move(context),
-                                                 std::move(platform), startup::process_arguments());
-  int status = application.app->run([](shell::App&, const shell::RunEvent&) {});
+  const int status = startup::run_program(std::move(builder), std::move(context), std::move(platform),
+                                          [](shell::App&, const shell::RunEvent&) {});
   // Workers and the web engine may still hold threads: end here, without
   // running destructors against them.
   std::fflush(stdout);

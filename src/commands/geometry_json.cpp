@@ -2,8 +2,41 @@
 
 #include <boost/json.hpp>
 
+#include "util/json.hpp"
+
 namespace lomir::commands {
 namespace json = boost::json;
+
+namespace {
+constexpr std::string_view not_a_position = "data did not match any variant of untagged enum Position";
+
+// {"x": number, "y": number}; other members are ignored.
+std::optional<PagePosition> xy_of(const json::value& v, bool logical) {
+  const auto* o = v.if_object();
+  if (o == nullptr || !o->contains("x") || !o->contains("y")) return std::nullopt;
+  auto x = lomir::json::as_f64(o->at("x"));
+  auto y = lomir::json::as_f64(o->at("y"));
+  if (!x || !y) return std::nullopt;
+  return PagePosition{*x, *y, logical};
+}
+}  // namespace
+
+platform::LogicalPosition PagePosition::to_logical(double scale) const {
+  if (logical || scale <= 0) return {x, y};
+  return {x / scale, y / scale};
+}
+
+Result<PagePosition> position_from_json(const json::value& v) {
+  std::optional<PagePosition> read;
+  if (const auto* o = v.if_object(); o != nullptr && o->size() == 1 && !o->contains("x")) {
+    const auto& [tag, xy] = *o->begin();
+    if (tag == "Physical" || tag == "Logical") read = xy_of(xy, tag == "Logical");
+  } else {
+    read = xy_of(v, false);
+  }
+  if (!read) return fail(std::string(not_a_position));
+  return *read;
+}
 
 json::value position_json(const platform::PhysicalPosition& p) {
   return json::object{{"x", p.x}, {"y", p.y}};

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "platform/platform.hpp"
+#include "util/result.hpp"
 
 namespace lomir::commands {
 
@@ -18,6 +19,17 @@ boost::json::value monitor_json(const std::optional<platform::Monitor>& m);
 boost::json::value theme_json(platform::Theme theme);
 // {"x": f64, "y": f64}, not rounded.
 boost::json::value cursor_json(double x, double y);
+
+// A position a page gives: plain {"x", "y"} (physical pixels), or tagged
+// {"Physical": {"x", "y"}} / {"Logical": {"x", "y"}}.
+struct PagePosition {
+  double x = 0;
+  double y = 0;
+  bool logical = false;
+  // In logical pixels for a window of `scale`.
+  platform::LogicalPosition to_logical(double scale) const;
+};
+Result<PagePosition> position_from_json(const boost::json::value& v);
 
 // Whether the point (x, y), in logical desktop coordinates (top-left origin of
 // the primary monitor), lies on `m`. The left and top edges belong to the

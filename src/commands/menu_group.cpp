@@ -11,6 +11,7 @@
 #include "bridge/channel.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/request.hpp"
+#include "commands/geometry_json.hpp"
 #include "commands/image_arg.hpp"
 #include "shell/menu_model.hpp"
 #include "shell/worker_pool.hpp"
@@ -767,7 +768,7 @@ void register_commands(MenuGroup& g) {
   async("popup", [](const Ctx& c) -> Result<bridge::Answer> {
     auto label = c.i.optional("window", json::as_string);
     if (!label) return std::unexpected(label.error());
-    auto at = c.i.optional("at", [](const value& v) -> Result<value> { return v; });
+    auto at = c.i.optional("at", position_from_json);
     if (!at) return std::unexpected(at.error());
     auto& platform = c.app().platform();
     auto shown = shell::run_on_main(platform, [&]() -> Result<std::shared_ptr<std::promise<void>>> {
@@ -777,17 +778,7 @@ void register_commands(MenuGroup& g) {
       auto container = container_arg(c);
       if (!container) return std::unexpected(container.error());
       std::optional<platform::LogicalPosition> position;
-      if (const auto& spot = *at; spot && spot->is_object() && spot->get_object().size() == 1) {
-        const auto& [form, xy] = *spot->get_object().begin();
-        if (xy.is_object() && xy.get_object().contains("x") && xy.get_object().contains("y")) {
-          auto x = json::as_f64(xy.get_object().at("x"));
-          auto y = json::as_f64(xy.get_object().at("y"));
-          if (x && y) {
-            const double scale = form == "Physical" ? window->native->scale_factor() : 1.0;
-            position = platform::LogicalPosition{*x / scale, *y / scale};
-          }
-        }
-      }
+      if (*at) position = (*at)->to_logical(window->native->scale_factor());
       auto done = std::make_shared<std::promise<void>>();
       auto root = *container;
       shell::App* app = &c.app();

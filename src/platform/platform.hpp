@@ -50,6 +50,11 @@ struct Monitor {
 
 enum class Theme { light, dark };
 
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Rgba&) const = default;
+};
+
 struct RgbaImage {
   std::vector<std::uint8_t> rgba;
   std::uint32_t width = 0;
@@ -107,6 +112,11 @@ struct WebViewDescription {
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
   MessageHandler ipc_handler;
   bool drag_drop_enabled = true;
+  std::optional<std::string> user_agent;  // absent: the engine's own
+  bool ephemeral = false;                 // website data kept in memory only
+  bool devtools = false;                  // the web inspector can be opened
+  bool page_scripts_disabled = false;     // the page's own scripts do not run
+  std::optional<Rgba> background_color;   // shown under the page
   std::function<void(DragEvent)> on_drag;               // main thread
   std::function<void()> on_content_process_terminated;  // main thread
   // A script condition that holds only in a document the shell trusts; see
@@ -146,7 +156,8 @@ struct WindowDescription {
   bool center = false;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool decorations = true, visible = true, focus = true, maximized = false, fullscreen = false;
-  bool always_on_top = false;
+  bool always_on_top = false, always_on_bottom = false;
+  bool focusable = true, skip_taskbar = false, visible_on_all_workspaces = false;
   std::optional<Theme> theme;
   RgbaImage icon;
 };
@@ -272,8 +283,23 @@ class Platform {
   virtual bool is_main_thread() const = 0;
   virtual bool loop_ended() const = 0;
 
+  // One instance per user session: before the application is built, either
+  // makes this process the session's instance (false), or hands `arguments`
+  // (the process's own, program first) to the instance already running, which
+  // reports Reopen and, for a launch with arguments, Opened (true: this
+  // process then ends with status 0). A running instance that does not answer
+  // promptly is not waited for: false, and this process runs on its own.
+  virtual bool defer_to_running_instance(const std::vector<std::string>& arguments) {
+    (void)arguments;
+    return false;
+  }
+
   virtual Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                         WindowCallbacks callbacks) = 0;
+
+  // The application's own name, version and icon: the About panel shows
+  // them wherever an about record leaves them out.
+  virtual void set_application_facts(AboutInfo facts) { (void)facts; }
 
   // Menus (main thread). The menu bar shows `menu` (a root's children),
   // replacing the previous one; an empty list removes it.

@@ -13,9 +13,22 @@
 
 namespace lomir::shell {
 
+namespace {
+platform::RgbaImage rgba_of(const config::Image& image) {
+  const auto bytes = image.rgba();
+  return platform::RgbaImage{{bytes.begin(), bytes.end()}, image.width(), image.height()};
+}
+}  // namespace
+
 App::App(config::Context context, std::unique_ptr<platform::Platform> platform,
          std::string invoke_key)
-    : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {}
+    : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {
+  platform::AboutInfo facts;
+  facts.name = context_.package.name;
+  facts.version = context_.package.version.text();
+  facts.icon = rgba_of(context_.default_icon);
+  platform_->set_application_facts(std::move(facts));
+}
 
 void App::register_group(std::shared_ptr<CommandGroup> group) {
   std::lock_guard lock(groups_mutex_);
@@ -145,6 +158,11 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
   view.ipc_handler = hooks_.ipc_message;
   view.drag_drop_enabled = record.drag_drop_enabled;
+  view.user_agent = record.user_agent;
+  view.ephemeral = record.incognito;
+  view.devtools = record.devtools.value_or(false);
+  view.page_scripts_disabled = record.javascript_disabled;
+  if (const auto& c = record.background_color) view.background_color = platform::Rgba{c->r, c->g, c->b, c->a};
   view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
   view.on_document_committed = [this, label] { on_document_committed(label); };
@@ -176,10 +194,13 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   desc.maximized = record.maximized;
   desc.fullscreen = record.fullscreen;
   desc.always_on_top = record.always_on_top;
+  desc.always_on_bottom = record.always_on_bottom;
+  desc.focusable = record.focusable;
+  desc.skip_taskbar = record.skip_taskbar;
+  desc.visible_on_all_workspaces = record.visible_on_all_workspaces;
   if (record.theme)
     desc.theme = *record.theme == config::Theme::dark ? platform::Theme::dark : platform::Theme::light;
-  const auto& icon = context_.default_icon;
-  desc.icon = platform::RgbaImage{{icon.rgba().begin(), icon.rgba().end()}, icon.width(), icon.height()};
+  desc.icon = rgba_of(context_.default_icon);
 
   platform::WindowCallbacks callbacks;
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };

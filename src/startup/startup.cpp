@@ -119,4 +119,13 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
+int run_program(Builder builder, config::Context context, std::unique_ptr<platform::Platform> platform,
+                shell::RunCallback callback) {
+  auto args = process_arguments();
+  if (platform->defer_to_running_instance(args)) return 0;
+  auto application = build_application(std::move(builder), std::move(context), std::move(platform),
+                                        std::move(args));
+  return application.app->run(std::move(callback));
+}
+
 }  // namespace lomir::startup

@@ -38,4 +38,10 @@ Application build_application(Builder builder, config::Context context,
 // The process arguments as the system gave them.
 std::vector<std::string> process_arguments();
 
+// The program from here on: hands this launch to the application's instance
+// already running in the session (status 0), or builds the application with
+// this process's arguments and runs its event loop. Returns the exit status.
+int run_program(Builder builder, config::Context context, std::unique_ptr<platform::Platform> platform,
+                shell::RunCallback callback);
+
 }  // namespace lomir::startup

@@ -59,7 +59,14 @@ TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) 
   server.on_report([&](const std::string& text) {
     const auto report = parse(text);
     if (report.as_object().contains("listening")) {
-      with_x_window([](XWindowId id) { resize_window(id, 1200, 800); });
+      // The X window holds the menu bar above the page area too.
+      with_x_window([&](XWindowId id) {
+        const auto window = app.main_window();
+        const auto geometry = window_geometry(id);
+        const auto page_height = static_cast<unsigned>(window->inner_size().height / window->scale_factor());
+        const unsigned chrome = geometry && geometry->height > page_height ? geometry->height - page_height : 0;
+        resize_window(id, 1200, 800 + chrome);
+      });
     } else if (report.at("payload") == target) {
       app.exit(0);
     }

@@ -192,6 +192,8 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
   platform::PhysicalPosition with_bar;
   platform::PhysicalPosition without_bar;
   platform::PhysicalSize view_with_bar;
+  platform::PhysicalSize inner_with_bar;
+  platform::PhysicalSize view_without_bar;
 
   when_loaded([&] {
     GtkWidget* bar = menu_bar_of(title);
@@ -199,6 +201,7 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
     for (GtkWidget* top : children_of(bar)) top_labels.push_back(label_of(top));
     with_bar = view->position();
     view_with_bar = view->size();
+    inner_with_bar = window->inner_size();
     GtkWidget* wrap = submenu_item(title, "File", "Wrap");
     ASSERT_NE(wrap, nullptr);
     wrap_checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(wrap));
@@ -211,9 +214,19 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
     timers.poll(50ms, [&] {
       if (activated.size() < 2) return false;
       platform->set_menu_bar({}, nullptr);
-      timers.after(200ms, [&] {
+      // The window gives the bar's room back; the page keeps its size.
+      timers.poll(50ms, [&] {
+        if (menu_bar_of(title) != nullptr || view->size() != view_with_bar) return false;
         without_bar = view->position();
-        platform->exit(0);
+        view_without_bar = view->size();
+        // A bar put back takes its room from the window again.
+        platform->set_menu_bar(sample_menu(), [](std::uint64_t) {});
+        timers.poll(50ms, [&] {
+          if (menu_bar_of(title) == nullptr || view->size() != view_with_bar) return false;
+          platform->exit(0);
+          return true;
+        });
+        return true;
       });
       return true;
     });
@@ -227,10 +240,12 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
   EXPECT_THAT(top_labels, ElementsAre("File", "Edit"));
   EXPECT_TRUE(wrap_checked);
   EXPECT_THAT(activated, ElementsAre(7u, 7u));
-  EXPECT_EQ(with_bar.x, 0);
-  EXPECT_GT(with_bar.y, 0);
-  EXPECT_EQ(view_with_bar.height + static_cast<std::uint32_t>(with_bar.y), window->inner_size().height);
+  // The bar is chrome: the page area below it is the window's inner size.
+  EXPECT_EQ(with_bar, (platform::PhysicalPosition{0, 0}));
+  EXPECT_EQ(view_with_bar, inner_with_bar);
   EXPECT_EQ(without_bar, (platform::PhysicalPosition{0, 0}));
+  EXPECT_EQ(view_without_bar, inner_with_bar);
+  EXPECT_EQ(window->inner_size(), inner_with_bar);
 }
 
 // The page sees a key first; only keys it leaves alone reach the menu.

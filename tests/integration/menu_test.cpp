@@ -272,5 +272,47 @@ TEST_F(MenuCommands, WindowMenusPopupsAndDefaults) {
   EXPECT_EQ(children(rid).substr(0, 2), "[[");
 }
 
+// `at` is a physical position, plain or tagged, or a logical one; anything
+// else is refused before a menu shows. The window's scale is 2.
+TEST_F(MenuCommands, PopupPositionShapes) {
+  auto [menu, id] = make("Menu");
+  const std::string not_a_position =
+      "invalid args `at` for command `popup`: data did not match any variant of untagged enum Position";
+  const struct {
+    const char* at;
+    std::optional<platform::LogicalPosition> shown;  // nothing: refused
+  } cases[] = {
+      {R"({"x":20,"y":40})", platform::LogicalPosition{10, 20}},
+      {R"({"x":20.5,"y":-4,"other":1})", platform::LogicalPosition{10.25, -2}},
+      {R"({"Physical":{"x":20,"y":40}})", platform::LogicalPosition{10, 20}},
+      {R"({"Logical":{"x":20,"y":40}})", platform::LogicalPosition{20, 40}},
+      {R"("nonsense")", std::nullopt},
+      {R"({"x":20})", std::nullopt},
+      {R"({"x":"20","y":40})", std::nullopt},
+      {R"({"Physical":{"x":20}})", std::nullopt},
+      {R"({"Sideways":{"x":20,"y":40}})", std::nullopt},
+      {R"({"Physical":{"x":1,"y":2},"Logical":{"x":1,"y":2}})", std::nullopt},
+      {R"([20,40])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const auto before = h.platform().popups().size();
+    const std::string body = fmt::format(R"({{"rid":{},"kind":"Menu","at":{}}})", menu, c.at);
+    if (!c.shown) {
+      EXPECT_EQ(error("popup", body), not_a_position);
+      EXPECT_EQ(h.platform().popups().size(), before);
+      continue;
+    }
+    EXPECT_EQ(ok("popup", body), boost::json::value(nullptr));
+    ASSERT_EQ(h.platform().popups().size(), before + 1);
+    EXPECT_EQ(h.platform().popups().back().position, c.shown);
+  }
+  // Without `at` (or with null) the menu opens at the pointer.
+  for (const char* body : {R"({{"rid":{},"kind":"Menu"}})", R"({{"rid":{},"kind":"Menu","at":null}})"}) {
+    EXPECT_EQ(ok("popup", fmt::format(fmt::runtime(body), menu)), boost::json::value(nullptr));
+    EXPECT_FALSE(h.platform().popups().back().position.has_value());
+  }
+}
+
 }  // namespace
 }  // namespace lomir::testing

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "config/window_record.hpp"
 #include "harness.hpp"
 #include "util/json.hpp"
 
@@ -428,6 +430,47 @@ TEST(WindowGroup, WindowGoneBeforeTheMainThreadAnswers) {
   h.pump();
   EXPECT_EQ(pending.wait(), json::quote("runtime error: failed to receive message from webview"));
   EXPECT_EQ(call(h, window_cmd("title"), R"({"label":"other"})"), error("window not found"));
+}
+
+// Record keys with a meaning here reach the native window and web view as
+// the record sets them; the defaults of the main window ask for nothing.
+TEST(WindowRecordKeys, ReachThePlatformDescriptions) {
+  using platform::WebViewDescription;
+  using platform::WindowDescription;
+  const struct {
+    const char* key;
+    std::function<void(config::WindowRecord&)> set;
+    std::function<bool(const WindowDescription&, const WebViewDescription&)> applied;
+  } cases[] = {
+      {"userAgent", [](auto& r) { r.user_agent = "Studio/1"; },
+       [](const auto&, const auto& v) { return v.user_agent == std::optional<std::string>("Studio/1"); }},
+      {"incognito", [](auto& r) { r.incognito = true; }, [](const auto&, const auto& v) { return v.ephemeral; }},
+      {"devtools", [](auto& r) { r.devtools = true; }, [](const auto&, const auto& v) { return v.devtools; }},
+      {"javascriptDisabled", [](auto& r) { r.javascript_disabled = true; },
+       [](const auto&, const auto& v) { return v.page_scripts_disabled; }},
+      {"backgroundColor", [](auto& r) { r.background_color = config::Color{1, 2, 3, 4}; },
+       [](const auto&, const auto& v) { return v.background_color == platform::Rgba{1, 2, 3, 4}; }},
+      {"focusable", [](auto& r) { r.focusable = false; }, [](const auto& w, const auto&) { return !w.focusable; }},
+      {"skipTaskbar", [](auto& r) { r.skip_taskbar = true; }, [](const auto& w, const auto&) { return w.skip_taskbar; }},
+      {"alwaysOnBottom", [](auto& r) { r.always_on_bottom = true; },
+       [](const auto& w, const auto&) { return w.always_on_bottom; }},
+      {"visibleOnAllWorkspaces", [](auto& r) { r.visible_on_all_workspaces = true; },
+       [](const auto& w, const auto&) { return w.visible_on_all_workspaces; }},
+      {"maximizable", [](auto& r) { r.maximizable = false; }, [](const auto& w, const auto&) { return !w.maximizable; }},
+      {"minimizable", [](auto& r) { r.minimizable = false; }, [](const auto& w, const auto&) { return !w.minimizable; }},
+  };
+  Harness h;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto defaults = config::main_window_record();
+    EXPECT_FALSE(c.applied(h.window().description(), h.webview().description())) << "set by default";
+    auto record = defaults;
+    record.label = "keys-" + std::to_string(++n);
+    c.set(record);
+    ASSERT_TRUE(h.app().create_window(record));
+    EXPECT_TRUE(c.applied(h.window(record.label).description(), h.webview(record.label).description()));
+  }
 }
 
 }  // namespace

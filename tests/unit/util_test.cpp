@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "util/json.hpp"
+#include "util/thread_name.hpp"
 #include "util/z85.hpp"
 
 namespace lomir {
@@ -51,4 +57,29 @@ TEST(JsonParse, SyntaxErrorsNamePosition) {
 }
 
 }  // namespace
+std::string kernel_name(const std::string& task) {
+  std::ifstream in("/proc/self/task/" + task + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// ps, pgrep and killall find the process by its main thread's kernel name.
+TEST(ThreadNames, MainThreadKeepsTheProcessNameOtherThreadsCarryTheirs) {
+  const std::string process = kernel_name(std::to_string(getpid()));
+  set_thread_name("main");
+  EXPECT_EQ(current_thread_name(), "main");
+  EXPECT_EQ(kernel_name(std::to_string(getpid())), process);
+
+  std::string seen_by_kernel;
+  std::string seen_in_reports;
+  std::thread([&] {
+    set_thread_name("creating-generated-context");
+    seen_in_reports = current_thread_name();
+    seen_by_kernel = kernel_name(std::to_string(gettid()));
+  }).join();
+  EXPECT_EQ(seen_in_reports, "creating-generated-context");
+  EXPECT_EQ(seen_by_kernel, "creating-genera");  // the kernel keeps 15 bytes
+}
+
 }  // namespace lomir

@@ -200,37 +200,44 @@ struct ItemAction {
 
 void release_action(gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }
 
-void show_about(GtkWindow* parent, const std::optional<AboutInfo>& info) {
+// A record's fields, with the application's own name, version and icon
+// where it leaves them out.
+AboutInfo about_to_show(const std::optional<AboutInfo>& record, const AboutInfo& defaults) {
+  AboutInfo info = record.value_or(AboutInfo{});
+  if (!info.name) info.name = defaults.name;
+  if (!info.version && !info.short_version) info.version = defaults.version;
+  if (!info.icon) info.icon = defaults.icon;
+  return info;
+}
+
+void show_about(GtkWindow* parent, const AboutInfo& info) {
   GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
-  const char* program = g_get_application_name();
-  if (info) {
-    if (info->name) program = info->name->c_str();
-    if (info->version || info->short_version) {
-      gtk_about_dialog_set_version(dialog, (info->version ? *info->version : *info->short_version).c_str());
-    }
-    if (info->copyright) gtk_about_dialog_set_copyright(dialog, info->copyright->c_str());
-    if (const auto& comments = info->comments ? info->comments : info->credits) {
-      gtk_about_dialog_set_comments(dialog, comments->c_str());
-    }
-    if (info->website) {
-      gtk_about_dialog_set_website(dialog, info->website->c_str());
-      if (info->website_label) gtk_about_dialog_set_website_label(dialog, info->website_label->c_str());
-    }
-    if (!info->authors.empty()) {
-      std::vector<const gchar*> authors;
-      for (const std::string& author : info->authors) authors.push_back(author.c_str());
-      authors.push_back(nullptr);
-      gtk_about_dialog_set_authors(dialog, authors.data());
-    }
-    if (info->license) {
-      gtk_about_dialog_set_license(dialog, info->license->c_str());
-      gtk_about_dialog_set_wrap_license(dialog, TRUE);
-    }
-    if (info->icon) {
-      if (GdkPixbuf* logo = pixbuf_from(*info->icon, 0)) {
-        gtk_about_dialog_set_logo(dialog, logo);
-        g_object_unref(logo);
-      }
+  const char* program = info.name ? info.name->c_str() : g_get_application_name();
+  if (info.version || info.short_version) {
+    gtk_about_dialog_set_version(dialog, (info.version ? *info.version : *info.short_version).c_str());
+  }
+  if (info.copyright) gtk_about_dialog_set_copyright(dialog, info.copyright->c_str());
+  if (const auto& comments = info.comments ? info.comments : info.credits) {
+    gtk_about_dialog_set_comments(dialog, comments->c_str());
+  }
+  if (info.website) {
+    gtk_about_dialog_set_website(dialog, info.website->c_str());
+    if (info.website_label) gtk_about_dialog_set_website_label(dialog, info.website_label->c_str());
+  }
+  if (!info.authors.empty()) {
+    std::vector<const gchar*> authors;
+    for (const std::string& author : info.authors) authors.push_back(author.c_str());
+    authors.push_back(nullptr);
+    gtk_about_dialog_set_authors(dialog, authors.data());
+  }
+  if (info.license) {
+    gtk_about_dialog_set_license(dialog, info.license->c_str());
+    gtk_about_dialog_set_wrap_license(dialog, TRUE);
+  }
+  if (info.icon) {
+    if (GdkPixbuf* logo = pixbuf_from(*info.icon, 0)) {
+      gtk_about_dialog_set_logo(dialog, logo);
+      g_object_unref(logo);
     }
   }
   if (program != nullptr) gtk_about_dialog_set_program_name(dialog, program);
@@ -280,7 +287,9 @@ void run_predefined(const ItemAction& item) {
     case PredefinedAction::quit:
       if (item.services && item.services->quit) item.services->quit();
       break;
-    case PredefinedAction::about: show_about(native, item.about); break;
+    case PredefinedAction::about:
+      show_about(native, about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
+      break;
     case PredefinedAction::show_all:
     case PredefinedAction::bring_all_to_front:
       if (native != nullptr) gtk_window_present(native);

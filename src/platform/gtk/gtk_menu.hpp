@@ -18,6 +18,7 @@ class WindowImpl;
 struct MenuServices {
   MenuActivation on_activate;  // item, check and icon entries
   std::function<void()> quit;  // the predefined Quit entry
+  AboutInfo about_defaults;    // what an About entry shows without a record
 };
 
 // The GDK key and modifiers of an accelerator; nothing for a key without one.

@@ -12,12 +12,22 @@
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/post_queue.hpp"
+#include "platform/gtk/session_instance.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "util/fatal.hpp"
+#include "util/log.hpp"
+
+// Last: Xlib's macros (None, Status ...) would clash with the names above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace lomir::platform::gtk {
 
 namespace {
+
+class GtkPlatform;
+// The platform whose loop runs, for Xlib's process-wide callbacks.
+GtkPlatform* running_platform = nullptr;
 
 class GtkPlatform final : public Platform {
  public:
@@ -48,23 +58,41 @@ class GtkPlatform final : public Platform {
       return exit_status_;
     }
     loop_ = g_main_loop_new(nullptr, FALSE);
+    running_platform = this;
     // Ahead of anything posted during startup.
     ready_source_ = g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
-    const guint term_source = g_unix_signal_add(SIGTERM, on_terminate_signal, this);
-    const guint int_source = g_unix_signal_add(SIGINT, on_terminate_signal, this);
+    // The system's requests to end: a terminal that hangs up (the session
+    // ends), SIGTERM, Ctrl+C.
+    std::vector<guint> signal_sources;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+      signal_sources.push_back(g_unix_signal_add(signal, on_terminate_signal, this));
 
     g_main_loop_run(loop_);
 
     ended_ = true;
     queue_->close();
-    g_source_remove(term_source);
-    g_source_remove(int_source);
+    for (const guint source : signal_sources) g_source_remove(source);
     if (ready_source_ != 0) g_source_remove(ready_source_);
+    if (lost_display_source_ != 0) g_source_remove(lost_display_source_);
     g_main_loop_unref(loop_);
     loop_ = nullptr;
+    running_platform = nullptr;
     // Windows destroyed in the last turn are gone on the server when run returns.
-    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr && !display_lost_) gdk_display_sync(display);
     return exit_status_;
+  }
+
+  bool defer_to_running_instance(const std::vector<std::string>& arguments) override {
+    if (!is_main_thread() || instance_) return false;
+    ensure_gtk();
+    GdkDisplay* display = gdk_display_get_default();
+    const std::string key = application_id_ + "." + (display != nullptr ? gdk_display_get_name(display) : "");
+    auto claim = claim_session_instance(key, arguments, [this](std::vector<std::string> handed) {
+      reopen(std::move(handed));
+    });
+    instance_ = std::move(claim.instance);
+    return claim.handed_over;
   }
 
   void post(std::function<void()> task) override { queue_->post(std::move(task)); }
@@ -87,10 +115,13 @@ class GtkPlatform final : public Platform {
     auto window = WindowImpl::create(queue_, std::move(description), std::move(callbacks));
     add_quit_shortcut(window->native_window());
     if (!menu_bar_.empty()) install_menu_bar(*window, menu_bar_, menu_services_);
+    window->present();
     std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
     windows_.push_back(window);
     return window;
   }
+
+  void set_application_facts(AboutInfo facts) override { application_facts_ = std::move(facts); }
 
   void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) override {
     if (!is_main_thread()) return;
@@ -140,6 +171,52 @@ class GtkPlatform final : public Platform {
     if (!gtk_init_check(nullptr, nullptr)) fatal("failed to initialise GTK (is a display available?)");
     gdk_set_program_class(application_id_.c_str());
     initialised = true;
+    watch_display();
+  }
+
+  // A display that goes away (the X server ends with the session) takes the
+  // terminate path instead of GDK's exit with status 1.
+  static void watch_display() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+    XSetIOErrorHandler([](Display*) { return 0; });  // reported below, once
+    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), on_display_lost, nullptr);
+  }
+
+  // Called by Xlib with the connection already dead: nothing here may talk
+  // to the display, so the terminate path runs from the loop.
+  static void on_display_lost(Display*, void*) {
+    GtkPlatform* self = running_platform;
+    if (self == nullptr || self->display_lost_) return;
+    self->display_lost_ = true;
+    logger()->warn("the display went away; ending");
+    self->lost_display_source_ = g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) {
+          auto& platform = *static_cast<GtkPlatform*>(data);
+          platform.lost_display_source_ = 0;
+          platform.terminate();
+          return G_SOURCE_REMOVE;
+        },
+        self, nullptr);
+  }
+
+  // A later launch of the application in this session.
+  void reopen(std::vector<std::string> arguments) {
+    if (ended_) return;
+    std::vector<std::shared_ptr<WindowImpl>> shown;
+    for (const auto& weak : windows_) {
+      if (auto window = weak.lock(); window && window->is_visible()) shown.push_back(window);
+    }
+    NotificationScope scope;
+    const bool has_visible_windows = !shown.empty();
+    const bool answer = callbacks_.on_reopen ? callbacks_.on_reopen(has_visible_windows) : has_visible_windows;
+    if (answer) {
+      for (const auto& window : shown) {
+        if (GtkWindow* native = window->native_window()) gtk_window_present(native);
+      }
+    }
+    if (!arguments.empty() && callbacks_.on_opened) callbacks_.on_opened(std::move(arguments));
   }
 
   void stop(int status) {
@@ -147,6 +224,7 @@ class GtkPlatform final : public Platform {
     exit_status_ = status;
     ended_ = true;
     queue_->close();  // nothing posted from here on runs
+    if (instance_) instance_->stop_listening();
     if (loop_ != nullptr) g_main_loop_quit(loop_);
   }
 
@@ -187,7 +265,8 @@ class GtkPlatform final : public Platform {
   }
 
   std::shared_ptr<const MenuServices> services(MenuActivation on_activate) {
-    return std::make_shared<const MenuServices>(MenuServices{std::move(on_activate), [this] { terminate(); }});
+    return std::make_shared<const MenuServices>(
+        MenuServices{std::move(on_activate), [this] { terminate(); }, application_facts_});
   }
 
   static gboolean on_quit_shortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) {
@@ -206,6 +285,10 @@ class GtkPlatform final : public Platform {
   std::vector<std::weak_ptr<WindowImpl>> windows_;
   std::vector<MenuEntry> menu_bar_;
   std::shared_ptr<const MenuServices> menu_services_;
+  AboutInfo application_facts_;
+  std::unique_ptr<SessionInstance> instance_;
+  bool display_lost_ = false;
+  guint lost_display_source_ = 0;
 };
 
 }  // namespace

@@ -232,15 +232,23 @@ void WebViewImpl::build(GtkContainer* parent) {
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
 
-  // No inspector; media may play without a gesture; Tab also reaches links;
-  // no back/forward swipes.
+  // The inspector only when asked for; media may play without a gesture;
+  // Tab also reaches links; no back/forward swipes. Disabled page scripts
+  // leave the injected ones running.
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE, "media-playback-requires-user-gesture", FALSE,
-      "enable-tabs-to-links", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
+      "enable-developer-extras", description_.devtools ? TRUE : FALSE,
+      "enable-javascript-markup", description_.page_scripts_disabled ? FALSE : TRUE,
+      "media-playback-requires-user-gesture", FALSE, "enable-tabs-to-links", TRUE,
+      "enable-back-forward-navigation-gestures", FALSE, nullptr);
+  if (description_.user_agent) webkit_settings_set_user_agent(settings, description_.user_agent->c_str());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                        "user-content-manager", content_, "settings", settings,
-                                       nullptr));
+                                       "is-ephemeral", description_.ephemeral ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  if (const auto& color = description_.background_color) {
+    const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+  }
   g_object_set_data_full(G_OBJECT(view_), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
                          release_impl);
   connect_signals();
@@ -303,7 +311,9 @@ PhysicalPosition WebViewImpl::position() const {
   GtkWidget* widget = GTK_WIDGET(view_);
   int x = 0;
   int y = 0;
-  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+  // Within the window's page area, which the view fills.
+  GtkWidget* area = gtk_widget_get_parent(widget);
+  gtk_widget_translate_coordinates(widget, area != nullptr ? area : widget, 0, 0, &x, &y);
   const double scale = gtk_widget_get_scale_factor(widget);
   return {to_physical(x, scale), to_physical(y, scale)};
 }

@@ -59,21 +59,6 @@ void WindowImpl::build() {
                          release_impl);
 
   gtk_window_set_title(window_, d.title.c_str());
-  gtk_window_set_default_size(window_, whole_points(d.width), whole_points(d.height));
-  GdkGeometry geometry{};
-  int hints = 0;
-  if (d.min_width || d.min_height) {
-    geometry.min_width = whole_points(d.min_width.value_or(1));
-    geometry.min_height = whole_points(d.min_height.value_or(1));
-    hints |= GDK_HINT_MIN_SIZE;
-  }
-  if (d.max_width || d.max_height) {
-    geometry.max_width = d.max_width ? whole_points(*d.max_width) : G_MAXSHORT;
-    geometry.max_height = d.max_height ? whole_points(*d.max_height) : G_MAXSHORT;
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  if (hints != 0) gtk_window_set_geometry_hints(window_, nullptr, &geometry, GdkWindowHints(hints));
-
   if (d.x && d.y && !d.center) {
     gtk_window_move(window_, static_cast<int>(std::lround(*d.x)), static_cast<int>(std::lround(*d.y)));
   } else {
@@ -83,6 +68,10 @@ void WindowImpl::build() {
   gtk_window_set_decorated(window_, d.decorations);
   gtk_window_set_deletable(window_, d.closable);
   gtk_window_set_keep_above(window_, d.always_on_top);
+  gtk_window_set_keep_below(window_, d.always_on_bottom && !d.always_on_top);
+  gtk_window_set_accept_focus(window_, d.focusable);
+  gtk_window_set_skip_taskbar_hint(window_, d.skip_taskbar);
+  if (d.visible_on_all_workspaces) gtk_window_stick(window_);
   if (GdkPixbuf* icon = pixbuf_from(d.icon)) {
     gtk_window_set_icon(window_, icon);
     g_object_unref(icon);
@@ -96,8 +85,17 @@ void WindowImpl::build() {
                  *d.theme == Theme::dark ? TRUE : FALSE, nullptr);
   }
 
+  // The menu bar is chrome, like a title bar: sizes and limits describe
+  // the page area below it.
   content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  page_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(content_, GTK_WIDGET(page_), TRUE, TRUE, 0);
+  if (d.min_width || d.min_height) {
+    gtk_widget_set_size_request(GTK_WIDGET(page_), d.min_width ? whole_points(*d.min_width) : -1,
+                                d.min_height ? whole_points(*d.min_height) : -1);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(content_));
+  gtk_widget_show(GTK_WIDGET(page_));
   gtk_widget_show(GTK_WIDGET(content_));
 
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
@@ -118,14 +116,58 @@ void WindowImpl::build() {
   last_theme_ = theme();
   last_size_ = {static_cast<std::uint32_t>(to_physical(whole_points(d.width), last_scale_)),
                 static_cast<std::uint32_t>(to_physical(whole_points(d.height), last_scale_))};
+}
 
+void WindowImpl::present() {
+  if (window_ == nullptr || presented_) return;
+  presented_ = true;
+  const WindowDescription& d = description_;
+  gtk_window_set_default_size(window_, whole_points(d.width), whole_points(d.height) + chrome_height());
+  apply_maximum_size();
+  gtk_widget_realize(GTK_WIDGET(window_));
+  restrict_window_functions();
   if (d.maximized) gtk_window_maximize(window_);
   if (d.fullscreen) gtk_window_fullscreen(window_);
-  gtk_window_set_focus_on_map(window_, d.focus);
+  gtk_window_set_focus_on_map(window_, d.focus && d.focusable);
   if (d.visible) {
     gtk_widget_show(GTK_WIDGET(window_));
-    if (d.focus) gtk_window_present(window_);
+    if (d.focus && d.focusable) gtk_window_present(window_);
   }
+}
+
+// What the box gives the bar (its natural height, which is also its
+// minimum), known before the bar is allocated: a bar just put in place
+// counts at once.
+int WindowImpl::chrome_height() const {
+  if (menu_bar_ == nullptr || !gtk_widget_get_visible(menu_bar_)) return 0;
+  int natural = 0;
+  gtk_widget_get_preferred_height(menu_bar_, nullptr, &natural);
+  return natural;
+}
+
+// The window manager sees the whole window, chrome included.
+void WindowImpl::apply_maximum_size() {
+  const WindowDescription& d = description_;
+  if (!d.max_width && !d.max_height) return;
+  GdkGeometry geometry{};
+  geometry.max_width = d.max_width ? whole_points(*d.max_width) : G_MAXSHORT;
+  geometry.max_height = d.max_height ? whole_points(*d.max_height) + chrome_height() : G_MAXSHORT;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MAX_SIZE);
+}
+
+// Title-bar buttons a window may not offer: the window manager leaves out
+// what the window's functions leave out.
+void WindowImpl::restrict_window_functions() {
+  const WindowDescription& d = description_;
+  if (d.maximizable && d.minimizable) return;
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (native == nullptr) return;
+  int functions = GDK_FUNC_MOVE;
+  if (d.resizable) functions |= GDK_FUNC_RESIZE;
+  if (d.closable) functions |= GDK_FUNC_CLOSE;
+  if (d.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (d.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(native, GdkWMFunction(functions));
 }
 
 // ---- queries ----------------------------------------------------------------
@@ -157,6 +199,7 @@ PhysicalPosition WindowImpl::inner_position() const {
       y += dy;
     }
   }
+  y += chrome_height();
   const double scale = scale_factor();
   return {to_physical(x, scale), to_physical(y, scale)};
 }
@@ -180,6 +223,7 @@ PhysicalSize WindowImpl::inner_size() const {
   int width = 0;
   int height = 0;
   gtk_window_get_size(window_, &width, &height);
+  height = std::max(0, height - chrome_height());
   const double scale = scale_factor();
   return {static_cast<std::uint32_t>(to_physical(width, scale)),
           static_cast<std::uint32_t>(to_physical(height, scale))};
@@ -263,12 +307,12 @@ std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription descripti
     logger()->error("window `{}` cannot take a web view", description_.label);
     return nullptr;
   }
-  return WebViewImpl::create(queue_, GTK_CONTAINER(content_), std::move(description));
+  return WebViewImpl::create(queue_, GTK_CONTAINER(page_), std::move(description));
 }
 
 GtkWidget* WindowImpl::content_view() const {
   if (window_ == nullptr) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(content_));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(page_));
   GtkWidget* view = nullptr;
   for (GList* child = children; child != nullptr && view == nullptr; child = child->next) {
     if (WEBKIT_IS_WEB_VIEW(child->data)) view = GTK_WIDGET(child->data);
@@ -279,6 +323,7 @@ GtkWidget* WindowImpl::content_view() const {
 
 void WindowImpl::set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators) {
   if (window_ == nullptr) return;
+  const int chrome_before = chrome_height();
   if (menu_bar_ != nullptr) gtk_widget_destroy(menu_bar_);
   menu_bar_ = nullptr;
   if (menu_accelerators_ != nullptr) gtk_window_remove_accel_group(window_, menu_accelerators_);
@@ -286,13 +331,24 @@ void WindowImpl::set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators) {
   if (bar != nullptr) {
     menu_bar_ = bar;
     gtk_box_pack_start(content_, bar, FALSE, FALSE, 0);
-    gtk_box_reorder_child(content_, bar, 0);
     gtk_widget_show(bar);
   }
   if (accelerators != nullptr) {
     menu_accelerators_ = accelerators;
     gtk_window_add_accel_group(window_, accelerators);
   }
+  const int chrome_change = chrome_height() - chrome_before;
+  if (!presented_ || chrome_change == 0) return;
+  apply_maximum_size();
+  if (is_maximized() || is_fullscreen()) {
+    track_geometry();  // the page area itself changed
+    return;
+  }
+  // A new bar takes its room from the window, not from the page.
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_resize(window_, width, std::max(1, height + chrome_change));
 }
 
 // ---- native events ----------------------------------------------------------

@@ -48,6 +48,9 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void close() override;
   std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
 
+  // Shows the window for the first time as described, with the menu bar
+  // already in place (main thread).
+  void present();
   // Destroys the native window without reporting anything (backend teardown).
   void destroy_quietly();
   // The native window, or null once destroyed (main thread).
@@ -55,11 +58,16 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   // The web view's widget, or null (main thread).
   GtkWidget* content_view() const;
   // Puts `bar` above the web view and binds `accelerators` to the window,
-  // replacing the previous ones; null removes them (main thread).
+  // replacing the previous ones; null removes them. Once shown, the window
+  // grows or shrinks by the bar so the page keeps its size (main thread).
   void set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators);
 
  private:
   void build();
+  // Height of the menu bar above the page area, in logical pixels.
+  int chrome_height() const;
+  void apply_maximum_size();
+  void restrict_window_functions();
   void report(const WindowEvent& event);
   void track_geometry();
   void on_destroyed();
@@ -76,7 +84,9 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   WindowDescription description_;
   WindowCallbacks callbacks_;
   GtkWindow* window_ = nullptr;  // null once destroyed
-  GtkBox* content_ = nullptr;    // menu bar, then the web view
+  GtkBox* content_ = nullptr;    // menu bar, then the page area
+  GtkBox* page_ = nullptr;       // the page area: holds the web view
+  bool presented_ = false;
   GtkWidget* menu_bar_ = nullptr;
   GtkAccelGroup* menu_accelerators_ = nullptr;
   bool quiet_ = false;

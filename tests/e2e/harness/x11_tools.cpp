@@ -17,7 +17,7 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayPtr open_display() { return DisplayPtr(XOpenDisplay(nullptr)); }
+DisplayPtr open_display(const char* name = nullptr) { return DisplayPtr(XOpenDisplay(name)); }
 
 std::string title_of(Display* display, Window window) {
   // _NET_WM_NAME carries UTF-8; WM_NAME is the fallback.
@@ -123,8 +123,8 @@ bool resize_window(XWindowId window, unsigned width, unsigned height) {
   return true;
 }
 
-bool window_manager_running() {
-  auto display = open_display();
+bool window_manager_running(const char* display_name) {
+  auto display = open_display(display_name);
   if (!display) return false;
   const Atom check = XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;

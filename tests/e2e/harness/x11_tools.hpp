@@ -32,7 +32,8 @@ bool press_keys(XWindowId window, const std::string& keys);
 bool resize_window(XWindowId window, unsigned width, unsigned height);
 
 // True when a window manager announces itself on the root window
-// (_NET_SUPPORTING_WM_CHECK); maximising needs one.
-bool window_manager_running();
+// (_NET_SUPPORTING_WM_CHECK) on `display_name` (null: $DISPLAY); maximising
+// needs one.
+bool window_manager_running(const char* display_name = nullptr);
 
 }  // namespace lomir::e2e

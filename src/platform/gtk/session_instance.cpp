@@ -1,0 +1,271 @@
+#include "platform/gtk/session_instance.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "util/log.hpp"
+
+namespace lomir::platform::gtk {
+
+namespace {
+
+// A handover is a few command-line arguments; anything larger is not one.
+constexpr std::size_t kMaxHandoverBytes = 64 * 1024;
+// Launches handing over at once; more are turned away.
+constexpr int kMaxPendingHandovers = 8;
+// How long a launch waits for the running instance to answer, and how long
+// that instance waits for a launch to finish sending.
+constexpr guint kAnswerSeconds = 3;
+// How long a launch keeps trying while the running instance is going away.
+constexpr auto kClaimDeadline = std::chrono::seconds(5);
+constexpr std::string_view kTaken = "ok\n";
+
+std::string file_name_part(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    out.push_back(plain ? c : '_');
+  }
+  return out;
+}
+
+bool same_user(GSocket* socket) {
+  GCredentials* credentials = g_socket_get_credentials(socket, nullptr);
+  if (credentials == nullptr) return false;
+  const uid_t peer = g_credentials_get_unix_user(credentials, nullptr);
+  g_object_unref(credentials);
+  return peer == getuid();
+}
+
+// The lock's descriptor while this process holds it, or -1 (errno tells
+// whether another process holds it).
+int take_lock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
+enum class Handed { taken, refused, no_answer };
+
+// Sends the arguments after the program, each ended by a NUL byte, then
+// waits for the running instance to say it took them.
+Handed hand_over(const std::string& socket_path, const std::vector<std::string>& arguments) {
+  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+  if (socket == nullptr) return Handed::refused;
+  g_socket_set_timeout(socket, kAnswerSeconds);
+  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  const bool connected = g_socket_connect(socket, address, nullptr, nullptr);
+  g_object_unref(address);
+  Handed result = Handed::refused;
+  if (connected && same_user(socket)) {
+    std::string message;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+      message += arguments[i];
+      message.push_back('\0');
+    }
+    GError* error = nullptr;
+    bool sent = message.size() <= kMaxHandoverBytes;
+    for (std::size_t at = 0; sent && at < message.size();) {
+      const gssize n = g_socket_send(socket, message.data() + at, message.size() - at, nullptr, &error);
+      sent = n > 0;
+      if (sent) at += static_cast<std::size_t>(n);
+    }
+    if (sent) sent = g_socket_shutdown(socket, FALSE, TRUE, &error);
+    char answer[8] = {};
+    const gssize read = sent ? g_socket_receive(socket, answer, sizeof answer, nullptr, &error) : -1;
+    if (read > 0 && std::string_view(answer, static_cast<std::size_t>(read)) == kTaken) {
+      result = Handed::taken;
+    } else if (error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+      result = Handed::no_answer;
+    }
+    if (error != nullptr) g_error_free(error);
+  }
+  g_socket_close(socket, nullptr);
+  g_object_unref(socket);
+  return result;
+}
+
+}  // namespace
+
+struct SessionInstance::State {
+  SessionInstance::Handover on_handover;
+  std::string socket_path;
+  int lock_fd = -1;
+  GSocketService* service = nullptr;
+  int pending = 0;
+  bool listening = false;
+};
+
+namespace {
+
+// One launch handing over: its bytes are read without blocking the loop.
+struct Incoming {
+  Incoming(std::shared_ptr<SessionInstance::State> state, GSocketConnection* connection)
+      : state(std::move(state)), connection(G_SOCKET_CONNECTION(g_object_ref(connection))) {}
+  Incoming(const Incoming&) = delete;
+  Incoming& operator=(const Incoming&) = delete;
+  ~Incoming() {
+    if (timeout != 0) g_source_remove(timeout);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    g_object_unref(connection);
+    g_object_unref(cancellable);
+    --state->pending;
+  }
+
+  std::shared_ptr<SessionInstance::State> state;
+  GSocketConnection* connection;
+  GCancellable* cancellable = g_cancellable_new();
+  guint timeout = 0;
+  std::string received;
+  char chunk[4096] = {};
+};
+
+void read_more(Incoming* incoming);
+
+void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+  auto* incoming = static_cast<Incoming*>(data);
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
+  if (n > 0 && incoming->received.size() + static_cast<std::size_t>(n) <= kMaxHandoverBytes) {
+    incoming->received.append(incoming->chunk, static_cast<std::size_t>(n));
+    read_more(incoming);
+    return;
+  }
+  const auto state = incoming->state;
+  if (n == 0 && state->listening) {
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    for (std::size_t end = incoming->received.find('\0'); end != std::string::npos;
+         start = end + 1, end = incoming->received.find('\0', start)) {
+      arguments.push_back(incoming->received.substr(start, end - start));
+    }
+    if (state->on_handover) state->on_handover(std::move(arguments));
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection));
+    g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr);
+  }
+  delete incoming;  // anything else (too much, an error, shutting down) gets no answer
+}
+
+void read_more(Incoming* incoming) {
+  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection));
+  g_input_stream_read_async(in, incoming->chunk, sizeof incoming->chunk, G_PRIORITY_DEFAULT,
+                            incoming->cancellable, on_read, incoming);
+}
+
+gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+  auto& state = *static_cast<std::shared_ptr<SessionInstance::State>*>(data);
+  if (!state->listening || state->pending >= kMaxPendingHandovers ||
+      !same_user(g_socket_connection_get_socket(connection))) {
+    return TRUE;  // closed when the service lets go of it
+  }
+  ++state->pending;
+  auto* incoming = new Incoming(state, connection);
+  // A launch that stops sending is cut off; its read then fails.
+  incoming->timeout = g_timeout_add_seconds(
+      kAnswerSeconds,
+      [](gpointer data) {
+        auto* incoming = static_cast<Incoming*>(data);
+        incoming->timeout = 0;
+        g_cancellable_cancel(incoming->cancellable);
+        return G_SOURCE_REMOVE;
+      },
+      incoming);
+  read_more(incoming);
+  return TRUE;
+}
+
+void release_state_ref(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<SessionInstance::State>*>(data);
+}
+
+std::unique_ptr<SessionInstance> listen_at(const std::string& socket_path, int lock_fd,
+                                           SessionInstance::Handover on_handover) {
+  auto state = std::make_shared<SessionInstance::State>();
+  state->on_handover = std::move(on_handover);
+  state->socket_path = socket_path;
+  state->lock_fd = lock_fd;
+  // Left behind by an instance that has ended: the lock says none runs.
+  unlink(socket_path.c_str());
+  state->service = g_socket_service_new();
+  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  GError* error = nullptr;
+  const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service), address,
+                                                   G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
+                                                   nullptr, nullptr, &error);
+  g_object_unref(address);
+  if (!bound) {
+    logger()->warn("single instance: cannot listen on {}: {}", socket_path, error->message);
+    g_error_free(error);
+  } else {
+    chmod(socket_path.c_str(), 0600);
+    state->listening = true;
+    g_signal_connect_data(state->service, "incoming", G_CALLBACK(on_incoming),
+                          new std::shared_ptr<SessionInstance::State>(state), release_state_ref,
+                          GConnectFlags(0));
+    g_socket_service_start(state->service);
+  }
+  return std::make_unique<SessionInstance>(std::move(state));
+}
+
+}  // namespace
+
+SessionInstance::SessionInstance(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+SessionInstance::~SessionInstance() {
+  stop_listening();
+  g_object_unref(state_->service);
+  if (state_->lock_fd >= 0) close(state_->lock_fd);
+}
+
+void SessionInstance::stop_listening() {
+  if (!state_->listening) return;
+  state_->listening = false;
+  g_socket_service_stop(state_->service);
+  g_socket_listener_close(G_SOCKET_LISTENER(state_->service));
+  // Removed while the lock is still held, so it is never a successor's.
+  unlink(state_->socket_path.c_str());
+}
+
+InstanceClaim claim_session_instance(std::string_view key, const std::vector<std::string>& arguments,
+                                     SessionInstance::Handover on_handover) {
+  const std::string folder = g_get_user_runtime_dir();
+  const std::string base = folder + "/" + file_name_part(key);
+  const std::string lock_path = base + ".lock";
+  const std::string socket_path = base + ".socket";
+  if (socket_path.size() >= sizeof(sockaddr_un::sun_path) || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    logger()->warn("single instance: no usable runtime folder ({}); running on its own", folder);
+    return {};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kClaimDeadline;
+  while (true) {
+    if (const int fd = take_lock(lock_path); fd >= 0) return {listen_at(socket_path, fd, std::move(on_handover))};
+    if (errno != EWOULDBLOCK) {
+      logger()->warn("single instance: cannot lock {}: {}", lock_path, std::strerror(errno));
+      return {};
+    }
+    switch (hand_over(socket_path, arguments)) {
+      case Handed::taken: return {nullptr, true};
+      case Handed::no_answer:
+        logger()->warn("single instance: the running instance does not answer; running on its own");
+        return {};
+      case Handed::refused: break;  // it is going away; its lock goes with it
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    g_usleep(50 * 1000);
+  }
+}
+
+}  // namespace lomir::platform::gtk

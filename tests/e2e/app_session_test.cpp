@@ -1,0 +1,310 @@
+// The program on a desktop session of its own: a private X server (with or
+// without a window manager) that the test can take away, and launches one
+// after another. The program runs as a child process (e2e_app_host), which
+// writes its lifecycle events to standard output.
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <gio/gio.h>
+#include <glib.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "harness/full_app.hpp"
+#include "harness/main_loop.hpp"
+#include "harness/test_server.hpp"
+#include "harness/x11_tools.hpp"
+
+namespace lomir::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Contains;
+using testing::ElementsAre;
+
+// Generous: the machine may be busy with other builds.
+constexpr auto kLimit = 90s;
+
+std::vector<std::string> environment_with(const std::string& name, const std::string& value) {
+  std::vector<std::string> out;
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
+  for (gchar** at = env; *at != nullptr; ++at) out.emplace_back(*at);
+  g_strfreev(env);
+  return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& text : texts) out.push_back(text.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// A process started by the test; ended with SIGKILL if still running when
+// the test ends.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, std::vector<std::string> env) {
+    auto args = c_strings(argv);
+    auto vars = c_strings(env);
+    int out = -1;
+    GError* error = nullptr;
+    const bool started = g_spawn_async_with_pipes(nullptr, args.data(), vars.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                        nullptr, &pid_, nullptr, &out, nullptr, &error);
+    if (!started) {
+      ADD_FAILURE() << "cannot start " << argv[0] << ": " << error->message;
+      g_error_free(error);
+      return;
+    }
+    g_child_watch_add(
+        pid_,
+        [](GPid pid, gint status, gpointer data) {
+          auto* self = static_cast<Child*>(data);
+          self->status_ = status;
+          self->running_ = false;
+          g_spawn_close_pid(pid);
+        },
+        this);
+    running_ = true;
+    out_ = g_io_channel_unix_new(out);
+    g_io_channel_set_close_on_unref(out_, TRUE);
+    out_watch_ = g_io_add_watch(out_, GIOCondition(G_IO_IN | G_IO_HUP), on_output, this);
+  }
+  ~Child() {
+    if (running_) kill(pid_, SIGKILL);
+    // Reaped here so no watch outlives the test.
+    while (running_) g_main_context_iteration(nullptr, TRUE);
+    if (out_watch_ != 0) g_source_remove(out_watch_);
+    if (out_ != nullptr) g_io_channel_unref(out_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool running() const { return running_; }
+  // Ended, and everything it wrote has been read.
+  bool finished() const { return !running_ && out_watch_ == 0; }
+  GPid pid() const { return pid_; }
+  // The wait status once ended.
+  std::optional<int> status() const { return running_ ? std::nullopt : std::optional<int>(status_); }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  static gboolean on_output(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto* self = static_cast<Child*>(data);
+    gchar* line = nullptr;
+    gsize terminator = 0;
+    const GIOStatus read = g_io_channel_read_line(channel, &line, nullptr, &terminator, nullptr);
+    if (read == G_IO_STATUS_NORMAL && line != nullptr) {
+      self->lines_.emplace_back(line, terminator);
+      g_free(line);
+      return G_SOURCE_CONTINUE;
+    }
+    g_free(line);
+    if (read == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+    self->out_watch_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  bool running_ = false;
+  GPid pid_ = 0;
+  int status_ = -1;
+  GIOChannel* out_ = nullptr;
+  guint out_watch_ = 0;
+  std::vector<std::string> lines_;
+};
+
+// A private X server, with openbox on it when asked.
+class PrivateDisplay {
+ public:
+  explicit PrivateDisplay(bool window_manager) {
+    gchar* argv[] = {const_cast<gchar*>("Xvfb"), const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
+                     const_cast<gchar*>("-screen"), const_cast<gchar*>("0"), const_cast<gchar*>("1920x1080x24"),
+                     const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"), nullptr};
+    int out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                  nullptr, nullptr, &server_, nullptr, &out, nullptr, nullptr)) {
+      return;
+    }
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(out);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    if (!window_manager) return;
+    auto env = environment_with("DISPLAY", name_);
+    gchar* wm_argv[] = {const_cast<gchar*>("openbox"), nullptr};
+    auto vars = c_strings(env);
+    if (!g_spawn_async(nullptr, wm_argv, vars.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &manager_, nullptr)) {
+      name_.clear();
+      return;
+    }
+    Timers timers;
+    bool ready = false;
+    timers.poll(50ms, [&] { return ready = window_manager_running(name_.c_str()); });
+    timers.after(30s, [&] { ready = true; });
+    while (!ready) g_main_context_iteration(nullptr, TRUE);
+    if (!window_manager_running(name_.c_str())) name_.clear();
+  }
+  ~PrivateDisplay() {
+    if (manager_ != 0) kill(manager_, SIGTERM);
+    take_away();
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  // ":N", or empty when the server could not be started.
+  const std::string& name() const { return name_; }
+  // Ends the X server, as the end of a session does.
+  void take_away() {
+    if (server_ == 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    g_spawn_close_pid(server_);
+    server_ = 0;
+  }
+
+ private:
+  GPid server_ = 0;
+  GPid manager_ = 0;
+  std::string name_;
+};
+
+class AppSession : public testing::Test {
+ protected:
+  // Starts the program on `display` with its studio at /studio/ of the
+  // test server and `extra` launch arguments.
+  std::unique_ptr<Child> launch(const PrivateDisplay& display, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{LOMIR_E2E_APP_HOST, server.url("/studio/")};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    auto child = std::make_unique<Child>(std::move(argv), environment_with("DISPLAY", display.name()));
+    return child;
+  }
+
+  // Starts the program and waits until its page has reported once.
+  std::unique_ptr<Child> start_up(const PrivateDisplay& display) {
+    const auto before = server.reports().size();
+    auto child = launch(display);
+    EXPECT_TRUE(wait_for([&] { return server.reports().size() > before || !child->running(); }));
+    EXPECT_TRUE(child->running()) << "the program ended early";
+    return child;
+  }
+
+  // Runs the loop until `done` holds or the limit passes (then false).
+  bool wait_for(const std::function<bool()>& done) {
+    bool over = false;
+    Timers timers;
+    timers.after(kLimit, [&] { over = true; });
+    while (!done() && !over) g_main_context_iteration(nullptr, TRUE);
+    return done();
+  }
+
+  TestServer server;
+};
+
+// What the page sees of its own size and what the window commands answer.
+constexpr const char* kGeometryPage = R"(<script>
+  const shell = window.__SHELL_INTERNALS__;
+  const ask = (cmd) => shell.invoke(cmd, {});
+  addEventListener('load', () => delay(300).then(() => Promise.all([
+      ask('plugin:window|inner_size'), ask('plugin:webview|webview_size'),
+      ask('plugin:webview|webview_position'), ask('plugin:window|scale_factor')]))
+    .then(([inner, view, position, scale]) => report(JSON.stringify({inner, view, position, scale,
+        page: {width: Math.round(innerWidth * devicePixelRatio), height: Math.round(innerHeight * devicePixelRatio)}})),
+      (e) => report('error: ' + e)));
+</script>)";
+
+// The menu bar is chrome: with or without a window manager, the page area
+// is what the window's size, the web view's and the page's own agree on.
+TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+    if (managed && g_find_program_in_path("openbox") == nullptr) {
+      ADD_FAILURE() << "openbox is not installed (scripts/setup.sh installs it)";
+      continue;
+    }
+    PrivateDisplay display(managed);
+    ASSERT_FALSE(display.name().empty());
+    server.add_page("/studio/", html_page(kGeometryPage));
+    auto app = start_up(display);
+    ASSERT_TRUE(app->running());
+    const auto answer = boost::json::parse(server.reports().back()).as_object();
+    const double scale = answer.at("scale").to_number<double>();
+    const boost::json::value expected_size{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
+    EXPECT_EQ(answer.at("inner"), expected_size);
+    EXPECT_EQ(answer.at("view"), expected_size);
+    EXPECT_EQ(answer.at("page"), expected_size);
+    EXPECT_EQ(answer.at("position"), (boost::json::value{{"x", 0}, {"y", 0}}));
+  }
+}
+
+// Launches on a display without a window manager, of a page that reports
+// once it is up.
+class AppLaunches : public AppSession {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.name().empty());
+    server.add_page("/studio/", html_page("<script>report('up')</script>"));
+  }
+  PrivateDisplay display{false};
+};
+
+// A later launch hands over and ends; the running instance reports it.
+TEST_F(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
+  auto first = start_up(display);
+  ASSERT_TRUE(first->running());
+
+  auto second = launch(display, {"https://studio.example/doc/7", "not a url"});
+  ASSERT_TRUE(wait_for([&] { return second->finished(); }));
+  ASSERT_TRUE(WIFEXITED(*second->status()));
+  EXPECT_EQ(WEXITSTATUS(*second->status()), 0);
+  ASSERT_TRUE(wait_for([&] { return first->lines().size() >= 2; }));
+  EXPECT_THAT(first->lines(), ElementsAre("reopen true", "opened " + server.url("/studio/") +
+                                                             " https://studio.example/doc/7"));
+  EXPECT_EQ(server.reports().size(), 1u) << "the second launch showed a page of its own";
+
+  kill(first->pid(), SIGTERM);
+  ASSERT_TRUE(wait_for([&] { return first->finished(); }));
+  EXPECT_THAT(first->lines(), Contains("exit"));
+  ASSERT_TRUE(WIFEXITED(*first->status()));
+  EXPECT_EQ(WEXITSTATUS(*first->status()), 0);
+
+  // With the instance gone, a launch starts as usual.
+  auto third = start_up(display);
+  EXPECT_EQ(server.reports().size(), 2u);
+}
+
+// An instance that holds on but does not answer never swallows a launch.
+TEST_F(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
+  auto stuck = start_up(display);
+  ASSERT_TRUE(stuck->running());
+  kill(stuck->pid(), SIGSTOP);
+
+  auto next = launch(display);
+  const bool up = wait_for([&] { return server.reports().size() == 2 || !next->running(); });
+  kill(stuck->pid(), SIGCONT);
+  ASSERT_TRUE(up);
+  EXPECT_TRUE(next->running());
+  EXPECT_EQ(server.reports().size(), 2u);
+}
+
+// The end of the session takes the display away: Exit, then status 0.
+TEST_F(AppLaunches, LosingTheDisplayEndsWithExitAndStatusZero) {
+  auto app = start_up(display);
+  ASSERT_TRUE(app->running());
+
+  display.take_away();
+  ASSERT_TRUE(wait_for([&] { return app->finished(); }));
+  EXPECT_THAT(app->lines(), ElementsAre("exit"));
+  ASSERT_TRUE(WIFEXITED(*app->status())) << "status " << *app->status();
+  EXPECT_EQ(WEXITSTATUS(*app->status()), 0);
+}
+
+}  // namespace
+}  // namespace lomir::e2e
