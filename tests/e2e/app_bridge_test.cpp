@@ -182,6 +182,48 @@ TEST_F(AppBridge, SchemeTransportCarriesJsonAndBytesAndAnswersRawBytesAsArrayBuf
   EXPECT_EQ((*seen)[1].body, bj::parse("[7,8,9]"));
 }
 
+// Bodies are read off the main loop's critical path and capped; calls made
+// together still reach the shell in the order the page made them. (The engine
+// hands the shell whole bodies, so a body that trickles in cannot be made here.)
+TEST_F(AppBridge, LargeBodiesRoundTripInOrderAndABodyOverTheCapIsRefused) {
+  auto sizes = std::make_shared<std::vector<std::size_t>>();
+  auto echo = std::make_shared<bridge::CommandTable>("image");
+  echo->sync("size", [sizes](bridge::Invocation& i) -> Result<bridge::Answer> {
+    const auto* bytes = std::get_if<bridge::Bytes>(&i.request().body);
+    if (bytes == nullptr) return fail("expected bytes");
+    sizes->push_back(bytes->size());
+    return bridge::Answer(bridge::BytesReply{*bytes});
+  });
+  app.replace_group(echo);
+  server.add_page("/studio/", html_page(R"(<script>
+    const invoke = window.__SHELL_INTERNALS__.invoke;
+    const big = new Uint8Array(8 << 20);
+    for (let i = 0; i < big.length; ++i) big[i] = (i * 7) % 251;
+    const same = (answer) => {
+      const got = new Uint8Array(answer);
+      return got.length === big.length && got.every((b, i) => b === big[i]);
+    };
+    (async () => {
+      const r = {};
+      [r.big, r.small, r.version] = await Promise.all([
+          settle(invoke('plugin:image|size', big).then(same)),
+          settle(invoke('plugin:image|size', new Uint8Array([5]))),
+          settle(invoke('plugin:app|version'))]);
+      r.overCap = await settle(invoke('plugin:image|size', new Uint8Array((64 << 20) + 1)));
+      r.after = await settle(invoke('plugin:app|version'));
+      r.warnings = warnings;
+      report(r);
+    })();
+  </script>)"));
+  exit_after_reports(1);
+  const auto reports = run();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], bj::parse(R"({"big":{"ok":true},"small":{"ok":{"arrayBuffer":[5]}},
+    "version":{"ok":"0.1.0"},"overCap":{"err":"request body is larger than 67108864 bytes"},
+    "after":{"ok":"0.1.0"},"warnings":[]})"));
+  EXPECT_EQ(*sizes, (std::vector<std::size_t>{8u << 20, 1}));
+}
+
 TEST_F(AppBridge, FailedSchemeRequestIsResentAsAMessageAndThePageStaysOnMessages) {
   app.replace_group(stand_in_image_group(seen));
   // The page's own policy forbids requests to the ipc scheme.

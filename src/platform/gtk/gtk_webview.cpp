@@ -369,10 +369,12 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
         },
         &gathered.headers);
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);  // owned
-  gathered.read_body = [weak = weak_from_this(), body = std::shared_ptr<GInputStream>(body, [](GInputStream* stream) {
-                          if (stream != nullptr) g_object_unref(stream);
-                        })](SchemeBodyReceiver receive) {
+  // Read only if the handler accepts the headers, and then off the stack.
+  std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request),
+                                     [](GInputStream* stream) {
+                                       if (stream != nullptr) g_object_unref(stream);
+                                     });
+  gathered.read_body = [weak = weak_from_this(), body](SchemeBodyReceiver receive) {
     if (auto self = weak.lock()) self->read_body_in_turn(body, std::move(receive));
   };
 
@@ -387,15 +389,15 @@ void WebViewImpl::read_body_in_turn(std::shared_ptr<GInputStream> body, SchemeBo
 }
 
 void WebViewImpl::read_first_body() {
-  BodyRead::start(body_reads_.front().stream.get(), [weak = weak_from_this()](std::vector<std::uint8_t> bytes,
-                                                                              bool too_large) {
+  auto hand_over = [weak = weak_from_this()](std::vector<std::uint8_t> bytes, bool too_large) {
     const auto self = weak.lock();
     if (!self || !self->alive()) return;  // the view is gone: nobody to answer
     SchemeBodyReceiver receive = std::move(self->body_reads_.front().receive);
     self->body_reads_.pop_front();
     if (!self->body_reads_.empty()) self->read_first_body();
     receive(std::move(bytes), too_large);
-  });
+  };
+  BodyRead::start(body_reads_.front().stream.get(), std::move(hand_over));
 }
 
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
