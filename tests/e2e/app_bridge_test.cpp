@@ -91,6 +91,14 @@ class AppBridge : public testing::Test {
     for (const auto& text : server.reports()) out.push_back(parse(text));
     return out;
   }
+  // Serves `page` as the studio and returns the one report it makes.
+  bj::value report_of(const std::string& page) {
+    server.add_page("/studio/", page);
+    exit_after_reports(1);
+    const auto reports = run();
+    EXPECT_EQ(reports.size(), 1u);
+    return reports.empty() ? bj::value() : reports[0];
+  }
 
   TestServer server;
   FullApp app{server};
@@ -195,7 +203,7 @@ TEST_F(AppBridge, LargeBodiesRoundTripInOrderAndABodyOverTheCapIsRefused) {
     return bridge::Answer(bridge::BytesReply{*bytes});
   });
   app.replace_group(echo);
-  server.add_page("/studio/", html_page(R"(<script>
+  const auto report = report_of(html_page(R"(<script>
     const invoke = window.__SHELL_INTERNALS__.invoke;
     const big = new Uint8Array(8 << 20);
     for (let i = 0; i < big.length; ++i) big[i] = (i * 7) % 251;
@@ -215,10 +223,7 @@ TEST_F(AppBridge, LargeBodiesRoundTripInOrderAndABodyOverTheCapIsRefused) {
       report(r);
     })();
   </script>)"));
-  exit_after_reports(1);
-  const auto reports = run();
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], bj::parse(R"({"big":{"ok":true},"small":{"ok":{"arrayBuffer":[5]}},
+  EXPECT_EQ(report, bj::parse(R"({"big":{"ok":true},"small":{"ok":{"arrayBuffer":[5]}},
     "version":{"ok":"0.1.0"},"overCap":{"err":"request body is larger than 67108864 bytes"},
     "after":{"ok":"0.1.0"},"warnings":[]})"));
   EXPECT_EQ(*sizes, (std::vector<std::size_t>{8u << 20, 1}));
