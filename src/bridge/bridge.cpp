@@ -44,10 +44,19 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   if (request.method != "POST") return respond(plain_response(405, "only POST and OPTIONS are allowed"));
   auto webview = app_.webviews().find(webview_label);
   if (!webview) return respond(plain_response(500, "failed to acquire webview reference"));
-  auto decoded = decode_scheme_request(request);
-  if (!decoded) return respond(plain_response(500, decoded.error().message));
-  dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
-           [respond = std::move(respond)](BridgeReply reply) { respond(scheme_response(reply)); });
+  auto head = decode_scheme_head(request);
+  if (!head) return respond(plain_response(500, head.error().message));
+  // A call with a wrong key is dropped before its body is read.
+  if (!accepts_key(head->request)) return;
+  auto finish = [this, webview, head = std::make_shared<SchemeHead>(std::move(*head)),
+                 respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) {
+    auto decoded = decode_scheme_body(std::move(*head), body, too_large);
+    if (!decoded) return respond(plain_response(500, decoded.error().message));
+    dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
+             [respond](BridgeReply reply) { respond(scheme_response(reply)); });
+  };
+  if (!request.read_body) return finish(std::move(request.body), request.body_too_large);
+  request.read_body(std::move(finish));
 }
 
 void Bridge::handle_message(const std::string& webview_label, std::string_view message,
@@ -75,6 +84,13 @@ void Bridge::handle_message(const std::string& webview_label, std::string_view m
   });
 }
 
+bool Bridge::accepts_key(const BridgeRequest& request) {
+  if (request.invoke_key == app_.invoke_key()) return true;
+  // Never answered, and the expected key is never written anywhere.
+  report_key_mismatch(request.command);
+  return false;
+}
+
 void Bridge::report_key_mismatch(const std::string& command) {
   // A few lines a second at most, so a flooding page cannot flood the log;
   // the next line written tells how many were left out.
@@ -99,11 +115,7 @@ void Bridge::report_key_mismatch(const std::string& command) {
 
 void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
                       std::function<void(BridgeReply)> responder) {
-  if (request->invoke_key != app_.invoke_key()) {
-    // Never answered, and the expected key is never written anywhere.
-    report_key_mismatch(request->command);
-    return;
-  }
+  if (!accepts_key(*request)) return;
   auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
                                              std::move(responder));
 

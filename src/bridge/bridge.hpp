@@ -30,6 +30,8 @@ class Bridge {
                 std::function<void(BridgeReply)> responder);
 
  private:
+  // False, with a diagnostic line, when the request does not carry this run's key.
+  bool accepts_key(const BridgeRequest& request);
   void report_key_mismatch(const std::string& command);
 
   shell::App& app_;

@@ -65,7 +65,14 @@ std::string at_end(std::string_view text) {
 }  // namespace
 
 Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& request) {
-  BridgeRequest out;
+  auto head = decode_scheme_head(request);
+  if (!head) return std::unexpected(head.error());
+  return decode_scheme_body(std::move(*head), request.body, request.body_too_large);
+}
+
+Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request) {
+  SchemeHead head;
+  BridgeRequest& out = head.request;
   for (const auto& [name, value] : request.headers) out.headers.add(name, value);
   const Headers& headers = out.headers;
 
@@ -98,28 +105,36 @@ Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& reque
   auto error = callback_header(headers, "Shell-Error", "error");
   if (!error) return std::unexpected(error.error());
   out.error = *error;
+  head.media = std::move(media);
+  return head;
+}
 
+Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::span<const std::uint8_t> body,
+                                         bool too_large) {
   static const MediaType octet_stream{"application", "octet-stream", {}};
   static const MediaType json_type{"application", "json", {}};
-  if (request.body_too_large)
-    return fail(fmt::format("request body is larger than {} bytes", platform::max_scheme_body));
+  BridgeRequest& out = head.request;
+  const MediaType& media = head.media;
+  if (too_large) return fail(fmt::format("request body is larger than {} bytes", platform::max_scheme_body));
   if (media == octet_stream) {
-    out.body = Bytes(request.body);
+    out.body = Bytes(body.begin(), body.end());
   } else if (media == json_type) {
-    if (request.body.empty()) {
+    if (body.empty()) {
       out.body = boost::json::value(boost::json::object());
     } else {
-      std::string text(request.body.begin(), request.body.end());
+      std::string text(body.begin(), body.end());
       if (auto valid = json::validate(text); !valid) return std::unexpected(valid.error());
       out.body = JsonText{std::move(text)};
     }
   } else {
     return fail(fmt::format("content type {} is not implemented", media.to_string()));
   }
-  return out;
+  return std::move(out);
 }
 
 Result<BridgeRequest> decode_message(std::string_view message, std::string_view page_url) {
+  if (message.size() > max_message_size)
+    return fail(fmt::format("message is larger than {} bytes", max_message_size));
   auto parsed = json::parse(message);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object())

@@ -1,8 +1,11 @@
 #pragma once
 // Turns what a transport delivered into a BridgeRequest.
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "bridge/media_type.hpp"
 #include "bridge/request.hpp"
 #include "platform/platform.hpp"
 #include "util/result.hpp"
@@ -10,8 +13,23 @@
 namespace lomir::bridge {
 
 // A scheme request (`POST ipc://localhost/<command>`); the error text is the
-// plain-text body of the 500 answer.
+// plain-text body of the 500 answer. Decoding runs in two steps so that a
+// request can be judged on its headers before its body is read.
 Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& request);
+
+// What the headers say: everything but the body, and the media type the body
+// is read by.
+struct SchemeHead {
+  BridgeRequest request;
+  MediaType media;
+};
+Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request);
+// The last step: the body (or that it was over the cap) read by the head's media type.
+Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::span<const std::uint8_t> body,
+                                         bool too_large);
+
+// Messages past this are refused undecoded, as bodies past the cap are.
+inline constexpr std::size_t max_message_size = platform::max_scheme_body;
 
 // A string posted to the `ipc` message handler by a page at `page_url`.
 Result<BridgeRequest> decode_message(std::string_view message, std::string_view page_url);

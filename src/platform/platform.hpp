@@ -78,12 +78,21 @@ using SchemeResponder = std::function<void(SchemeResponse)>;
 // Request bodies past this are not read into memory.
 inline constexpr std::size_t max_scheme_body = 64u << 20;
 
+// Hands over a request body once read: the bytes, or nothing and true when
+// there were more than max_scheme_body. Main thread.
+using SchemeBodyReceiver = std::function<void(std::vector<std::uint8_t> body, bool too_large)>;
+
 struct SchemeRequest {
   std::string method;
   std::string uri;
   HeaderList headers;
   std::vector<std::uint8_t> body;
   bool body_too_large = false;  // `body` was cut off at max_scheme_body
+  // Set when the backend has not read the body yet (`body` is then empty):
+  // called once on the main thread, it reads the body without blocking the
+  // loop and hands it to the receiver. A handler that settles the request on
+  // its headers alone never calls it, and the body stays unread.
+  std::function<void(SchemeBodyReceiver)> read_body;
 };
 
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest,

@@ -91,6 +91,14 @@ class AppBridge : public testing::Test {
     for (const auto& text : server.reports()) out.push_back(parse(text));
     return out;
   }
+  // Serves `page` as the studio and returns the one report it makes.
+  bj::value report_of(const std::string& page) {
+    server.add_page("/studio/", page);
+    exit_after_reports(1);
+    const auto reports = run();
+    EXPECT_EQ(reports.size(), 1u);
+    return reports.empty() ? bj::value() : reports[0];
+  }
 
   TestServer server;
   FullApp app{server};
@@ -180,6 +188,45 @@ TEST_F(AppBridge, SchemeTransportCarriesJsonAndBytesAndAnswersRawBytesAsArrayBuf
   EXPECT_EQ((*seen)[1].transport, "scheme");
   EXPECT_EQ((*seen)[1].content_type, "application/octet-stream");
   EXPECT_EQ((*seen)[1].body, bj::parse("[7,8,9]"));
+}
+
+// Bodies are read off the main loop's critical path and capped; calls made
+// together still reach the shell in the order the page made them. (The engine
+// hands the shell whole bodies, so a body that trickles in cannot be made here.)
+TEST_F(AppBridge, LargeBodiesRoundTripInOrderAndABodyOverTheCapIsRefused) {
+  auto sizes = std::make_shared<std::vector<std::size_t>>();
+  auto echo = std::make_shared<bridge::CommandTable>("image");
+  echo->sync("size", [sizes](bridge::Invocation& i) -> Result<bridge::Answer> {
+    const auto* bytes = std::get_if<bridge::Bytes>(&i.request().body);
+    if (bytes == nullptr) return fail("expected bytes");
+    sizes->push_back(bytes->size());
+    return bridge::Answer(bridge::BytesReply{*bytes});
+  });
+  app.replace_group(echo);
+  const auto report = report_of(html_page(R"(<script>
+    const invoke = window.__SHELL_INTERNALS__.invoke;
+    const big = new Uint8Array(8 << 20);
+    for (let i = 0; i < big.length; ++i) big[i] = (i * 7) % 251;
+    const same = (answer) => {
+      const got = new Uint8Array(answer);
+      return got.length === big.length && got.every((b, i) => b === big[i]);
+    };
+    (async () => {
+      const r = {};
+      [r.big, r.small, r.version] = await Promise.all([
+          settle(invoke('plugin:image|size', big).then(same)),
+          settle(invoke('plugin:image|size', new Uint8Array([5]))),
+          settle(invoke('plugin:app|version'))]);
+      r.overCap = await settle(invoke('plugin:image|size', new Uint8Array((64 << 20) + 1)));
+      r.after = await settle(invoke('plugin:app|version'));
+      r.warnings = warnings;
+      report(r);
+    })();
+  </script>)"));
+  EXPECT_EQ(report, bj::parse(R"({"big":{"ok":true},"small":{"ok":{"arrayBuffer":[5]}},
+    "version":{"ok":"0.1.0"},"overCap":{"err":"request body is larger than 67108864 bytes"},
+    "after":{"ok":"0.1.0"},"warnings":[]})"));
+  EXPECT_EQ(*sizes, (std::vector<std::size_t>{8u << 20, 1}));
 }
 
 TEST_F(AppBridge, FailedSchemeRequestIsResentAsAMessageAndThePageStaysOnMessages) {

@@ -189,25 +189,38 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
   exit_after_reports(1);
 
   std::vector<std::pair<std::string, SchemeRequest>> requests;
+  std::string posted_body;  // handed over only when asked for, after the headers
   std::vector<std::thread> answerers;
   const auto handler = [&](const std::string& label, SchemeRequest request, SchemeResponder respond) {
     const bool preflight = request.method == "OPTIONS";
-    requests.emplace_back(label, std::move(request));
     // Answer from another thread, as the worker pool does.
-    answerers.emplace_back([preflight, respond = std::move(respond)] {
-      SchemeResponse response;
-      response.headers = {{"Access-Control-Allow-Origin", "*"},
-                          {"Access-Control-Expose-Headers", "Shell-Response"}};
-      if (preflight) {
-        response.headers.emplace_back("Access-Control-Allow-Headers", "*");
-      } else {
-        response.headers.emplace_back("Content-Type", "application/json");
-        response.headers.emplace_back("Shell-Response", "ok");
-        const std::string body = R"({"echo":41})";
-        response.body.assign(body.begin(), body.end());
-      }
-      respond(std::move(response));
-    });
+    const auto answer = [&answerers, preflight, respond = std::move(respond)] {
+      answerers.emplace_back([preflight, respond] {
+        SchemeResponse response;
+        response.headers = {{"Access-Control-Allow-Origin", "*"},
+                            {"Access-Control-Expose-Headers", "Shell-Response"}};
+        if (preflight) {
+          response.headers.emplace_back("Access-Control-Allow-Headers", "*");
+        } else {
+          response.headers.emplace_back("Content-Type", "application/json");
+          response.headers.emplace_back("Shell-Response", "ok");
+          const std::string body = R"({"echo":41})";
+          response.body.assign(body.begin(), body.end());
+        }
+        respond(std::move(response));
+      });
+    };
+    ASSERT_TRUE(request.read_body);
+    if (preflight) {
+      answer();
+    } else {
+      request.read_body([&posted_body, answer](std::vector<std::uint8_t> bytes, bool too_large) {
+        EXPECT_FALSE(too_large);
+        posted_body.assign(bytes.begin(), bytes.end());
+        answer();
+      });
+    }
+    requests.emplace_back(label, std::move(request));
   };
   ASSERT_EQ(run([&] {
               auto description = showing(server.url("/fetch.html"));
@@ -224,7 +237,8 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
   EXPECT_EQ(header(post->second.headers, "Origin"), server.origin());
   EXPECT_EQ(header(post->second.headers, "Content-Type"), "application/json");
   EXPECT_EQ(header(post->second.headers, "Shell-Callback"), "7");
-  EXPECT_EQ(std::string(post->second.body.begin(), post->second.body.end()), R"({"answer":41})");
+  EXPECT_TRUE(post->second.body.empty());
+  EXPECT_EQ(posted_body, R"({"answer":41})");
 
   ASSERT_EQ(server.reports().size(), 1u);
   EXPECT_EQ(parse(server.reports()[0]),

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "bridge/channel.hpp"
+#include "bridge/decode.hpp"
 #include "bridge/invocation.hpp"
 #include "harness.hpp"
 
@@ -108,6 +109,47 @@ TEST(SchemeTransport, DecodingFailures) {
     else
       EXPECT_EQ(answer->body, c.text) << c.what;
     expect_cors_headers(*answer);
+  }
+}
+
+// The body is read only once the method, headers and key have passed; a
+// reader stands in for the backend's asynchronous one.
+TEST(SchemeTransport, BodyIsReadOnlyAfterHeadersAndKey) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::SchemeRequest&)> edit;
+    bool too_large;
+    bool read;
+    std::optional<std::string> answer;  // the body of the answer; none: never answered
+  };
+  using R = platform::SchemeRequest;
+  const auto wrong_key = [](R& r) { set_header(r, "Shell-Invoke-Key", "00000000000000000000"); };
+  const std::vector<Case> cases = {
+      {"valid", [](R&) {}, false, true, R"("0.1.0")"},
+      {"over the cap", [](R&) {}, true, true, "request body is larger than 67108864 bytes"},
+      {"wrong key, over the cap", wrong_key, true, false, std::nullopt},
+      {"wrong key, bad JSON", wrong_key, false, false, std::nullopt},
+      {"no origin", [](R& r) { set_header(r, "Origin", {}); }, true, false, "missing Origin header"},
+      {"preflight", [](R& r) { r.method = "OPTIONS"; }, true, false, ""},
+  };
+  Harness h;
+  for (const auto& c : cases) {
+    auto request = post(h);
+    request.body.clear();
+    c.edit(request);
+    auto reads = std::make_shared<int>(0);
+    request.read_body = [reads, &c](platform::SchemeBodyReceiver receive) {
+      ++*reads;
+      receive(c.too_large ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{'{', '}'}, c.too_large);
+    };
+    ::testing::internal::CaptureStderr();
+    auto answer = h.send(request, "main", c.answer ? 3000 : 200);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(*reads, c.read ? 1 : 0) << c.what;
+    ASSERT_EQ(answer.has_value(), c.answer.has_value()) << c.what;
+    if (answer) {
+      EXPECT_EQ(answer->body, *c.answer) << c.what;
+    }
   }
 }
 
@@ -278,7 +320,7 @@ TEST(MessageTransport, AnswersAsScripts) {
 TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
   Harness h;
   const std::string key = h.key();
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  std::vector<std::pair<std::string, std::string>> cases = {
       {"not json", "console.error(\"syntax error at line 1 column 1\")"},
       {R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k"})",
        "console.error(\"missing field `payload`"},
@@ -289,10 +331,16 @@ TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
       {R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k","options":{"headers":{"X":"a\u0001"}}})",
        "console.error(\"invalid header `X` `a\\u0001`\")"},
   };
+  // Over the cap, even a well-formed call with the right key is refused undecoded.
+  std::string oversized = R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":")" + key +
+                          R"(","payload":")";
+  oversized.append(bridge::max_message_size, 'x');
+  oversized += R"("})";
+  cases.emplace_back(std::move(oversized), "console.error(\"message is larger than 67108864 bytes\")");
   for (const auto& [message, prefix] : cases) {
     auto scripts = h.post_message(message, 1, {}, 500);
-    ASSERT_EQ(scripts.size(), 1u) << message;
-    EXPECT_TRUE(scripts[0].starts_with(prefix)) << scripts[0];
+    ASSERT_EQ(scripts.size(), 1u) << message.substr(0, 200);
+    EXPECT_TRUE(scripts[0].starts_with(prefix)) << scripts[0].substr(0, 200);
   }
 }
 

@@ -73,25 +73,53 @@ std::vector<std::string> file_paths(GtkSelectionData* selection) {
   return paths;
 }
 
-// Reads up to max_scheme_body bytes; false when there was more.
-bool read_body(GInputStream* stream, std::vector<std::uint8_t>& body) {
-  if (stream == nullptr) return true;
-  std::uint8_t chunk[16384];
-  GError* error = nullptr;
-  gssize read = 0;
-  while ((read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error)) > 0) {
-    if (body.size() + static_cast<std::size_t>(read) > max_scheme_body) {
-      body.clear();
-      return false;
+// Reads one request body in chunks on the main loop, at most one byte past
+// the cap, then hands it over (nothing and true when it was over the cap).
+class BodyRead {
+ public:
+  static void start(GInputStream* stream, SchemeBodyReceiver done) {
+    if (stream == nullptr) return done({}, false);
+    (new BodyRead(stream, std::move(done)))->read_chunk();
+  }
+
+  BodyRead(const BodyRead&) = delete;
+  BodyRead& operator=(const BodyRead&) = delete;
+  ~BodyRead() { g_object_unref(stream_); }
+
+ private:
+  BodyRead(GInputStream* stream, SchemeBodyReceiver done)
+      : stream_(G_INPUT_STREAM(g_object_ref(stream))), done_(std::move(done)) {}
+
+  void read_chunk() {
+    constexpr std::size_t chunk = 256u << 10;
+    offset_ = body_.size();
+    const std::size_t want = std::min(chunk, max_scheme_body + 1 - offset_);
+    body_.resize(offset_ + want);
+    g_input_stream_read_async(stream_, body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr, on_read,
+                              this);
+  }
+
+  static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* self = static_cast<BodyRead*>(data);
+    GError* error = nullptr;
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    self->body_.resize(self->offset_ + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+    if (read > 0 && self->body_.size() <= max_scheme_body) return self->read_chunk();
+    if (error != nullptr) {
+      logger()->error("failed to read a request body: {}", error->message);
+      g_error_free(error);
     }
-    body.insert(body.end(), chunk, chunk + read);
+    std::unique_ptr<BodyRead> done(self);
+    const bool too_large = self->body_.size() > max_scheme_body;
+    if (too_large) self->body_ = {};
+    self->done_(std::move(self->body_), too_large);
   }
-  if (error != nullptr) {
-    logger()->error("failed to read a request body: {}", error->message);
-    g_error_free(error);
-  }
-  return true;
-}
+
+  GInputStream* stream_;
+  SchemeBodyReceiver done_;
+  std::vector<std::uint8_t> body_;
+  std::size_t offset_ = 0;
+};
 
 // Header text that libsoup would refuse (it must not break the response).
 bool header_is_sendable(const std::string& name, const std::string& value) {
@@ -351,13 +379,35 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
         },
         &gathered.headers);
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  gathered.body_too_large = !read_body(body, gathered.body);
-  if (body != nullptr) g_object_unref(body);
+  // Read only if the handler accepts the headers, and then off the stack.
+  std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request),
+                                     [](GInputStream* stream) {
+                                       if (stream != nullptr) g_object_unref(stream);
+                                     });
+  gathered.read_body = [weak = weak_from_this(), body](SchemeBodyReceiver receive) {
+    if (auto self = weak.lock()) self->read_body_in_turn(body, std::move(receive));
+  };
 
   auto pending = std::make_shared<PendingRequest>(request, queue_, weak_from_this());
   entry->second(description_.label, std::move(gathered),
                 [pending](SchemeResponse response) { pending->answer(std::move(response)); });
+}
+
+void WebViewImpl::read_body_in_turn(std::shared_ptr<GInputStream> body, SchemeBodyReceiver receive) {
+  body_reads_.push_back({std::move(body), std::move(receive)});
+  if (body_reads_.size() == 1) read_first_body();
+}
+
+void WebViewImpl::read_first_body() {
+  auto hand_over = [weak = weak_from_this()](std::vector<std::uint8_t> bytes, bool too_large) {
+    const auto self = weak.lock();
+    if (!self || !self->alive()) return;  // the view is gone: nobody to answer
+    SchemeBodyReceiver receive = std::move(self->body_reads_.front().receive);
+    self->body_reads_.pop_front();
+    if (!self->body_reads_.empty()) self->read_first_body();
+    receive(std::move(bytes), too_large);
+  };
+  BodyRead::start(body_reads_.front().stream.get(), std::move(hand_over));
 }
 
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,

@@ -1,6 +1,7 @@
 #pragma once
 // A WebKitWebView behind the WebView seam. Like windows, the native widget
 // owns a strong reference to its WebViewImpl.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     int click_count = 0;
   };
 
+  // Scheme bodies are read one at a time, in the order their requests came,
+  // so that calls reach the shell in that order.
+  struct BodyReadTurn {
+    std::shared_ptr<GInputStream> stream;  // null: no body
+    SchemeBodyReceiver receive;
+  };
+  void read_body_in_turn(std::shared_ptr<GInputStream> body, SchemeBodyReceiver receive);
+  void read_first_body();
+
   void build(GtkContainer* parent);
   void connect_signals();
   void run_script(const std::string& script);
@@ -84,6 +94,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebKitUserContentManager* content_ = nullptr;  // released with the view
   DragState drag_;
   ExtraButtons buttons_;
+  std::deque<BodyReadTurn> body_reads_;  // the first is being read
 };
 
 }  // namespace lomir::platform::gtk
