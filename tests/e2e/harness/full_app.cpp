@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include <boost/json/parse.hpp>
 #include <boost/url/url.hpp>
 
 #include "config/context.hpp"
 #include "config/settings.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "util/json.hpp"
 
 namespace lomir::e2e {
 
@@ -50,6 +52,19 @@ std::shared_ptr<platform::Window> FullApp::main_window() {
 std::shared_ptr<platform::WebView> FullApp::main_webview() {
   auto entry = app().webviews().find("main");
   return entry ? entry->native : nullptr;
+}
+
+boost::json::value parse_report(const std::string& text) {
+  boost::system::error_code error;
+  auto value = boost::json::parse(text, error);
+  return error ? boost::json::value(text) : value;
+}
+
+std::string invoke_key_literal(const shell::App& app) {
+  std::string key = json::quote(app.invoke_key());
+  for (std::size_t at = key.find('<'); at != std::string::npos; at = key.find('<', at))
+    key.replace(at, 1, "\\u003c");
+  return key;
 }
 
 std::string main_window_title() { return std::string(config::main_window_title); }

@@ -3,6 +3,8 @@
 // but with its main window showing a test server's /studio/ page instead of
 // the compiled-in frontend.
 #include <chrono>
+
+#include <boost/json/value.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +44,12 @@ class FullApp {
   Timers limit_timer_;
   bool timed_out_ = false;
 };
+
+// A report's body parsed as JSON; a body that is not JSON as a string.
+boost::json::value parse_report(const std::string& text);
+
+// The app's invoke key as a script string literal, safe inside <script>.
+std::string invoke_key_literal(const shell::App& app);
 
 // The main window's title as built.
 std::string main_window_title();
