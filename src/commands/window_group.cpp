@@ -45,10 +45,12 @@ Result<Answer> fetch_on_main(shell::App& app, Registry& registry, std::string la
                                                    step = std::move(step)]() -> std::optional<bj::value> {
     auto entry = registry.find(label);
     if (!entry || !entry->native) return std::nullopt;
-    if constexpr (std::is_invocable_v<Step, platform::Window&, platform::Platform&>)
+    if constexpr (std::is_invocable_v<Step, platform::Window&, platform::Platform&>) {
       return step(*entry->native, app.platform());
-    else
+    } else {
+      (void)app;  // web-view steps need no platform
       return step(*entry->native);
+    }
   });
   if (!value) return std::unexpected(loop_error(value.error()));
   if (!*value) return fail(std::string(receive_failed));

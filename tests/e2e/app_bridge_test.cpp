@@ -1,5 +1,8 @@
 // The injected page scripts and both transports in the real engine: the
 // whole application, its main window on a loopback studio page.
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
 
 #include <boost/json.hpp>
@@ -16,8 +19,6 @@ namespace lomir::e2e {
 namespace {
 
 namespace bj = boost::json;
-
-bj::value parse(const std::string& text) { return parse_report(text); }
 
 // A JSON text of exactly `size` bytes: {"text":"ccc…"}.
 bj::value json_of_size(std::size_t size, char c) {
@@ -57,7 +58,7 @@ std::shared_ptr<bridge::CommandTable> stand_in_image_group(std::shared_ptr<std::
     if (const auto* bytes = std::get_if<bridge::Bytes>(&request.body)) {
       call.body = array_of(*bytes);
     } else if (const auto* text = std::get_if<bridge::JsonText>(&request.body)) {
-      call.body = parse(text->text);
+      call.body = parse_report(text->text);
     } else {
       call.body = std::get<bj::value>(request.body);
     }
@@ -88,7 +89,7 @@ class AppBridge : public testing::Test {
     EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(app.timed_out()) << testing::PrintToString(server.reports());
     std::vector<bj::value> out;
-    for (const auto& text : server.reports()) out.push_back(parse(text));
+    for (const auto& text : server.reports()) out.push_back(parse_report(text));
     return out;
   }
   // Serves `page` as the studio and returns the one report it makes.
@@ -259,12 +260,34 @@ TEST_F(AppBridge, FailedSchemeRequestIsResentAsAMessageAndThePageStaysOnMessages
   EXPECT_EQ((*seen)[0].body, bj::parse(R"({"width":3})"));
 }
 
-TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswer) {
+// Everything written to standard error while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { std::fclose(file_); }
+  std::string finish() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::rewind(file_);
+    std::string text;
+    for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) text.push_back(char(c));
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
   // The same hand-made calls with the right key are answered, so the key is
   // the only difference.
-  const std::string key = script_literal(app.app().invoke_key());
   server.add_page("/studio/", html_page(R"(<script>
-    const rightKey = )" + key + R"(;
+    const rightKey = )" + invoke_key_literal(app.app()) + R"(;
     const wrongKey = 'AAAAAAAAAAAAAAAAAAAA';
     const internals = window.__SHELL_INTERNALS__;
     function byScheme(key) {
@@ -287,10 +310,19 @@ TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswer) {
             report({schemeWrong, messageWrong, schemeRight, messageRight}));
   </script>)"));
   exit_after_reports(1);
+  StderrCapture captured;
   const auto reports = run();
+  const std::string written = captured.finish();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], bj::parse(R"({"schemeWrong":"timeout","messageWrong":"timeout",
     "schemeRight":{"ok":{"status":200,"body":"\"0.1.0\""}},"messageRight":{"ok":"0.1.0"}})"));
+  // One diagnostic line for each wrong call; neither key is in it.
+  std::size_t diagnostics = 0;
+  for (std::size_t at = written.find("invoke key"); at != std::string::npos; at = written.find("invoke key", at + 1))
+    ++diagnostics;
+  EXPECT_EQ(diagnostics, 2u) << written;
+  EXPECT_EQ(written.find(app.app().invoke_key()), std::string::npos) << written;
+  EXPECT_EQ(written.find("AAAAAAAAAAAAAAAAAAAA"), std::string::npos) << written;
 }
 
 TEST_F(AppBridge, PageOnAnotherOriginHasTheScriptsButNoGrants) {
@@ -305,7 +337,7 @@ TEST_F(AppBridge, PageOnAnotherOriginHasTheScriptsButNoGrants) {
   other.on_report([&](const std::string&) { app.exit(0); });
   EXPECT_EQ(app.run(), 0);
   ASSERT_EQ(other.reports().size(), 1u);
-  EXPECT_EQ(parse(other.reports()[0]), bj::parse(R"({"isShell":true,"invoke":"function",
+  EXPECT_EQ(parse_report(other.reports()[0]), bj::parse(R"({"isShell":true,"invoke":"function",
     "version":{"err":"Command plugin:app|version not allowed by ACL"}})"));
   EXPECT_TRUE(server.reports().empty());
 }

@@ -19,12 +19,6 @@ namespace {
 namespace bj = boost::json;
 using namespace std::chrono_literals;
 
-bj::value parse(const std::string& text) {
-  boost::system::error_code error;
-  auto value = bj::parse(text, error);
-  return error ? bj::value(text) : value;
-}
-
 // A page listening for `event` on the main window: it reports
 // {listening: <listen answer>} and then every event it receives.
 std::string listening_page(std::string_view event) {
@@ -57,7 +51,7 @@ TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) 
   server.add_page("/studio/", listening_page("shell://resize"));
   const bj::value target = bj::parse(R"({"width":1200,"height":800})");
   server.on_report([&](const std::string& text) {
-    const auto report = parse(text);
+    const auto report = parse_report(text);
     if (report.as_object().contains("listening")) {
       // The X window holds the menu bar above the page area too.
       with_x_window([&](XWindowId id) {
@@ -75,15 +69,15 @@ TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) 
 
   const auto reports = server.reports();
   ASSERT_GE(reports.size(), 2u);
-  const auto listening = parse(reports[0]);
+  const auto listening = parse_report(reports[0]);
   ASSERT_TRUE(listening.at("listening").as_object().contains("ok")) << reports[0];
   const auto listener_id = listening.at("listening").at("ok");
   for (std::size_t i = 1; i < reports.size(); ++i) {
-    const auto event = parse(reports[i]);
+    const auto event = parse_report(reports[i]);
     EXPECT_EQ(event.at("event"), "shell://resize");
     EXPECT_EQ(event.at("id"), listener_id);
   }
-  EXPECT_EQ(parse(reports.back()).at("payload"), target);
+  EXPECT_EQ(parse_report(reports.back()).at("payload"), target);
   EXPECT_EQ(app.main_window()->inner_size(), (platform::PhysicalSize{1200, 800}));
 }
 
@@ -91,7 +85,7 @@ TEST_F(AppWindow, ListeningForCloseRequestsKeepsTheWindowOpen) {
   server.add_page("/studio/", listening_page("shell://close-requested"));
   bool still_open = false;
   server.on_report([&](const std::string& text) {
-    const auto report = parse(text);
+    const auto report = parse_report(text);
     if (report.as_object().contains("listening")) {
       with_x_window([](XWindowId id) { send_close_request(id); });
     } else {
@@ -108,8 +102,8 @@ TEST_F(AppWindow, ListeningForCloseRequestsKeepsTheWindowOpen) {
             0);
   const auto reports = server.reports();
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(parse(reports[1]).at("event"), "shell://close-requested");
-  EXPECT_EQ(parse(reports[1]).at("payload"), nullptr);
+  EXPECT_EQ(parse_report(reports[1]).at("event"), "shell://close-requested");
+  EXPECT_EQ(parse_report(reports[1]).at("payload"), nullptr);
   EXPECT_TRUE(still_open);
   EXPECT_EQ(prevented, std::vector<bool>{true});
 }
@@ -145,7 +139,7 @@ TEST_F(AppWindow, ToggleMaximiseTwiceRestoresTheInnerSize) {
   server.on_report([&](const std::string&) { app.exit(0); });
   ASSERT_EQ(app.run(), 0);
   ASSERT_EQ(server.reports().size(), 1u);
-  const auto report = parse(server.reports()[0]);
+  const auto report = parse_report(server.reports()[0]);
   EXPECT_EQ(report.at("first"), bj::parse(R"({"ok":null})"));
   EXPECT_EQ(report.at("second"), bj::parse(R"({"ok":null})"));
   EXPECT_EQ(report.at("after"), report.at("before"));
@@ -173,7 +167,7 @@ TEST_F(AppWindow, KilledWebContentProcessReloadsThePageWithItsScripts) {
   ASSERT_EQ(app.run(), 0);
   const auto reports = server.reports();
   ASSERT_EQ(reports.size(), 2u);
-  for (const auto& text : reports) EXPECT_EQ(parse(text), bj::parse(R"({"isShell":true,"version":{"ok":"0.1.0"}})"));
+  for (const auto& text : reports) EXPECT_EQ(parse_report(text), bj::parse(R"({"isShell":true,"version":{"ok":"0.1.0"}})"));
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
   const long mutations = argc > 2 ? std::stol(argv[2]) : 20000;
   std::mt19937 rng(20261215);
   const std::string tokens[] = {"\n", ":", "{", "}", "[", "]", "\"", "\\u0000", "%", "%ff", "+", "-",
-                                "4294967296", "\xff", "\t", "null", "Content-Type: ", "application/json"};
+                                "4294967296", "\xff", "\t", "null", "Content-Type: ", "application/json",
+                                "$KEY", "$0", "$1", "plugin:", "|", "\\u2028", "\xe2\x80\xa8", "</script>",
+                                "'", "\\", "1e309", "-1", "0.5", "[]", "{}"};
   for (long i = 0; i < mutations; ++i) {
     std::string s = corpus[rng() % corpus.size()];
     int edits = 1 + int(rng() % 4);

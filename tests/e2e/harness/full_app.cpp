@@ -54,6 +54,14 @@ std::shared_ptr<platform::WebView> FullApp::main_webview() {
   return entry ? entry->native : nullptr;
 }
 
+boost::json::value parse_report(const std::string& text) {
+  boost::system::error_code error;
+  auto value = boost::json::parse(text, error);
+  return error ? boost::json::value(text) : value;
+}
+
+std::string invoke_key_literal(const shell::App& app) { return script_literal(app.invoke_key()); }
+
 std::string main_window_title() { return std::string(config::main_window_title); }
 
 std::string html_page(std::string_view head, std::string_view body) {
@@ -76,12 +84,6 @@ std::string html_page(std::string_view head, std::string_view body) {
   )JS";
   return "<!doctype html><html><head><meta charset=utf-8><script>" + helpers + "</script>" + std::string(head) + "</head><body>" + std::string(body) +
          "</body></html>";
-}
-
-boost::json::value parse_report(const std::string& text) {
-  boost::system::error_code error;
-  auto value = boost::json::parse(text, error);
-  return error ? boost::json::value(text) : value;
 }
 
 std::string script_literal(std::string_view text) {

@@ -4,6 +4,8 @@
 // the compiled-in frontend.
 #include <boost/json/value.hpp>
 #include <chrono>
+
+#include <boost/json/value.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,12 @@ class FullApp {
   bool timed_out_ = false;
 };
 
+// A report's body parsed as JSON; a body that is not JSON as a string.
+boost::json::value parse_report(const std::string& text);
+
+// The app's invoke key as a script string literal, safe inside <script>.
+std::string invoke_key_literal(const shell::App& app);
+
 // The main window's title as built.
 std::string main_window_title();
 
@@ -55,9 +63,6 @@ std::string main_window_title();
 //   delay(ms)  a promise resolved after ms
 //   within(p, ms)  settle(p), or 'timeout' when p has not settled after ms
 std::string html_page(std::string_view head, std::string_view body = "");
-
-// A report's JSON value, or the report as a string when it is not JSON.
-boost::json::value parse_report(const std::string& text);
 
 // `text` as a JavaScript string literal that is safe inside a <script> element.
 std::string script_literal(std::string_view text);
