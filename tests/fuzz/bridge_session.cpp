@@ -58,8 +58,9 @@ std::string with_key(std::string_view text) {
 std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeRequest& request) {
   // The engine hands the bridge only requests on its own scheme.
   if (!request.uri.starts_with("ipc:")) return std::nullopt;
-  auto decoded = request.method == "POST" ? bridge::decode_scheme_request(request) : Result<bridge::BridgeRequest>();
-  const bool unanswered = request.method == "POST" && decoded && decoded->invoke_key != session().key();
+  // The key is judged on the headers alone, before the body is read.
+  auto head = request.method == "POST" ? bridge::decode_scheme_head(request) : Result<bridge::SchemeHead>();
+  const bool unanswered = request.method == "POST" && head && head->request.invoke_key != session().key();
   // A wrong key is dropped before anything runs; waiting out its silence
   // would only slow the run.
   if (unanswered) return std::nullopt;
