@@ -166,7 +166,6 @@ Result<Color> read_color(const value& v) {
   }
   if (v.is_object()) {
     const auto& o = v.get_object();
-    Color c;
     auto r = required<&json::as_u8>(o, "red");
     if (!r) return std::unexpected(r.error());
     auto g = required<&json::as_u8>(o, "green");
