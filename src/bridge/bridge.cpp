@@ -8,6 +8,7 @@
 #include "bridge/invocation.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/reply.hpp"
+#include "config/command_name.hpp"
 #include "shell/page_address.hpp"
 #include "util/json.hpp"
 
@@ -125,17 +126,8 @@ void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<sh
   auto grants = access_.lookup(request->command, webview->window_label, webview->label, origin);
 
   const std::string& name = request->command;
-  bool is_group_command = name.size() >= 7 && name.starts_with("plugin:");
-  std::string group, command;
-  if (is_group_command) {
-    std::string_view rest = std::string_view(name).substr(7);
-    auto bar = rest.find('|');
-    group = std::string(rest.substr(0, bar));
-    if (bar != std::string_view::npos) {
-      rest = rest.substr(bar + 1);
-      command = std::string(rest.substr(0, rest.find('|')));
-    }
-  }
+  auto group_command = config::CommandName::parse(name);
+  const bool is_group_command = group_command.has_value();
 
   bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
   // Parked channel data is only ever the local page's to fetch.
@@ -148,6 +140,7 @@ void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<sh
     reply->answer(error_reply(fmt::format("Command {} not found", name)));
     return;
   }
+  auto& [group, command] = *group_command;
   Invocation invocation(app_, request, webview, group, command, reply);
   bool known_command = false;
   bool known_group = app_.with_group(group, [&](shell::CommandGroup& g) {

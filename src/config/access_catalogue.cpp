@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "config/command_name.hpp"
 #include "util/fatal.hpp"
 
 namespace lomir::config {
@@ -178,9 +179,11 @@ Result<AccessTables> resolve_access_tables(const std::vector<CatalogueEntry>& ca
     const Grant grant{cap.context, cap.remote_url_pattern, cap.window_patterns,
                       cap.webview_patterns, std::nullopt};
     for (const auto& [entry, permission] : permissions) {
-      const std::string prefix = "plugin:" + group_of(entry->key) + "|";
-      for (const auto& command : permission->allow) add_grant(tables.allowed, prefix + command, grant);
-      for (const auto& command : permission->deny) add_grant(tables.denied, prefix + command, grant);
+      const std::string group = group_of(entry->key);
+      for (const auto& command : permission->allow)
+        add_grant(tables.allowed, CommandName{group, command}.text(), grant);
+      for (const auto& command : permission->deny)
+        add_grant(tables.denied, CommandName{group, command}.text(), grant);
     }
   }
   return tables;

@@ -270,8 +270,6 @@ using MenuActivation = std::function<void(std::uint64_t token)>;
 
 // ---- the application ------------------------------------------------------
 
-enum class LoopEventKind { ready, reopen, opened, terminate };
-
 struct LoopCallbacks {
   std::function<void()> on_ready;                                 // once, at launch
   std::function<bool(bool has_visible_windows)> on_reopen;        // returns the answer

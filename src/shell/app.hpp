@@ -23,8 +23,6 @@ namespace lomir::shell {
 struct ShellEnv {
   std::vector<std::string> args;
 };
-// No asset-protocol scope exists; the record is kept empty.
-struct ScopeRecord {};
 
 // What the bridge adds to every web view it prepares.
 struct WebViewHooks {
@@ -65,18 +63,13 @@ class App {
   template <typename T>
   void manage(std::shared_ptr<T> record) {
     std::lock_guard lock(state_mutex_);
-    auto [it, inserted] = state_.insert_or_assign(std::type_index(typeid(T)), std::move(record));
-    if (inserted) state_order_.push_back(it->first);
+    state_.insert_or_assign(std::type_index(typeid(T)), std::move(record));
   }
   template <typename T>
   std::shared_ptr<T> state() const {
     std::lock_guard lock(state_mutex_);
     auto it = state_.find(std::type_index(typeid(T)));
     return it == state_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
-  }
-  std::vector<std::type_index> state_order() const {
-    std::lock_guard lock(state_mutex_);
-    return state_order_;
   }
 
   void set_webview_hooks(WebViewHooks hooks) { hooks_ = std::move(hooks); }
@@ -123,7 +116,6 @@ class App {
 
   mutable std::mutex state_mutex_;
   std::map<std::type_index, std::shared_ptr<void>> state_;
-  std::vector<std::type_index> state_order_;
 
   WebViewHooks hooks_;
   SetupHook setup_hook_;

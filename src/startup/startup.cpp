@@ -90,17 +90,15 @@ Application build_application(Builder builder, config::Context context,
                      commands::make_app_group(), bridge::make_resources_group(),
                      commands::make_image_group(), commands::make_menu_group()}) {
     app.register_group(group);
-    check(group->initialise(app, boost::json::value()));
   }
 
   auto channels = std::make_shared<bridge::ChannelDataStore>();
   app.manage(std::make_shared<shell::ShellEnv>(shell::ShellEnv{std::move(args)}));
-  app.manage(std::make_shared<shell::ScopeRecord>());
   app.manage(channels);
 
   auto channel_group = bridge::make_channel_group(channels);
   app.register_group(channel_group);
-  check(channel_group->initialise(app, boost::json::value()));
+  // Once, in registration order, each group with its own plugin settings.
   check(app.initialise_groups());
   return out;
 }

@@ -20,14 +20,12 @@ int count_of(const std::vector<shell::RunEvent>& events) {
                            [](const auto& e) { return std::holds_alternative<E>(e); }));
 }
 
-TEST(Startup, ArgumentsAndStateRecordsInOrder) {
+TEST(Startup, ArgumentsAndChannelStoreAreKept) {
   Harness h({"app", "--flag", "two words", ""});
   auto env = h.app().state<shell::ShellEnv>();
   ASSERT_TRUE(env);
   EXPECT_EQ(env->args, (std::vector<std::string>{"app", "--flag", "two words", ""}));
-  EXPECT_EQ(h.app().state_order(),
-            (std::vector<std::type_index>{typeid(shell::ShellEnv), typeid(shell::ScopeRecord),
-                                          typeid(bridge::ChannelDataStore)}));
+  EXPECT_TRUE(h.app().state<bridge::ChannelDataStore>());
 }
 
 TEST(Startup, MainWindowOnlyAfterReady) {
