@@ -47,7 +47,7 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   auto decoded = decode_scheme_request(request);
   if (!decoded) return respond(plain_response(500, decoded.error().message));
   dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
-           [respond = std::move(respond)](BridgeReply reply) { respond(scheme_response(reply)); });
+           [respond = std::move(respond)](BridgeReply reply) { respond(scheme_response(std::move(reply))); });
 }
 
 void Bridge::handle_message(const std::string& webview_label, std::string_view message,
