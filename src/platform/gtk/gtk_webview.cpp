@@ -278,6 +278,8 @@ void WebViewImpl::connect_signals() {
 // ---- seam -------------------------------------------------------------------
 
 void WebViewImpl::evaluate(std::string script) {
+  // `this` keys the batch: made by make_shared, its memory outlives the weak
+  // reference a queued batch holds, so no later view can share the address.
   queue_->run_or_post_text(this, std::move(script), [weak = weak_from_this()](std::vector<std::string> scripts) {
     if (auto self = weak.lock()) self->run_scripts(scripts);
   });
