@@ -54,7 +54,7 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
     auto decoded = decode_scheme_body(std::move(*head), body, too_large);
     if (!decoded) return respond(plain_response(500, decoded.error().message));
     dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
-             [respond](BridgeReply reply) { respond(scheme_response(reply)); });
+             [respond](BridgeReply reply) { respond(scheme_response(std::move(reply))); });
   };
   if (!request.read_body) return finish(std::move(request.body), request.body_too_large);
   request.read_body(std::move(finish));

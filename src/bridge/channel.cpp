@@ -75,7 +75,7 @@ bool Channel::send(ChannelBody body) {
   return true;
 }
 
-bool Channel::send_json(const boost::json::value& value) { return send(JsonReply{json::dump(value)}); }
+bool Channel::send_json(const boost::json::value& value) { return send(JsonReply{json::dump(value), true}); }
 
 Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key) {
   auto text = invocation.required(key, json::as_string);

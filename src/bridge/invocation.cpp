@@ -61,7 +61,7 @@ void Invocation::answer(Result<Answer> result) {
       [&](auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, boost::json::value>)
-          reply_->answer(JsonReply{json::dump(value)});
+          reply_->answer(JsonReply{json::dump(value), true});
         else
           reply_->answer(std::move(value));
       },

@@ -49,12 +49,12 @@ platform::SchemeResponse preflight_response() {
   return r;
 }
 
-platform::SchemeResponse scheme_response(const BridgeReply& reply) {
+platform::SchemeResponse scheme_response(BridgeReply reply) {
   platform::SchemeResponse r;
   r.status = 200;
   r.headers = base_headers();
   std::visit(
-      [&](const auto& value) {
+      [&](auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, JsonReply>) {
           r.headers.emplace_back("Content-Type", "application/json");
@@ -63,7 +63,7 @@ platform::SchemeResponse scheme_response(const BridgeReply& reply) {
         } else if constexpr (std::is_same_v<T, BytesReply>) {
           r.headers.emplace_back("Content-Type", "application/octet-stream");
           r.headers.emplace_back("Shell-Response", "ok");
-          r.body = value.bytes;
+          r.body = std::move(value.bytes);
         } else {
           r.headers.emplace_back("Content-Type", "application/json");
           r.headers.emplace_back("Shell-Response", "error");
@@ -75,8 +75,9 @@ platform::SchemeResponse scheme_response(const BridgeReply& reply) {
   return r;
 }
 
-Result<std::string> script_form(std::string_view json_text) {
-  if (auto valid = json::validate(json_text); !valid) return std::unexpected(valid.error());
+namespace {
+// The expression for a JSON text already known to be valid.
+std::string literal_form(std::string_view json_text) {
   constexpr std::size_t parse_threshold = 10240;
   constexpr std::size_t max_literal = (std::size_t(1) << 30) - 2;
   if (json_text.size() > parse_threshold && (json_text.front() == '{' || json_text.front() == '[')) {
@@ -90,6 +91,41 @@ Result<std::string> script_form(std::string_view json_text) {
     if (out.size() < max_literal) return out;
   }
   return std::string(json_text);
+}
+
+// Our serializer's text is well formed; the parser could still refuse it
+// for bytes past ASCII (which may not be UTF-8) or nesting past its limit.
+// A text that is neither needs no parse.
+bool surely_valid(std::string_view serialized) {
+  const std::size_t max_depth = boost::json::parse_options{}.max_depth;
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < serialized.size(); ++i) {
+    const auto c = static_cast<unsigned char>(serialized[i]);
+    if (c >= 0x80) return false;
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+Result<std::string> serialized_script_form(std::string_view serialized) {
+  if (!surely_valid(serialized)) return script_form(serialized);
+  return literal_form(serialized);
+}
+}  // namespace
+
+Result<std::string> script_form(std::string_view json_text) {
+  if (auto valid = json::validate(json_text); !valid) return std::unexpected(valid.error());
+  return literal_form(json_text);
 }
 
 std::string run_callback_script(std::uint32_t id, std::string_view expression) {
@@ -114,12 +150,12 @@ std::string message_reply_script(const BridgeReply& reply, std::uint32_t callbac
   std::uint32_t id = callback;
   Result<std::string> expression;
   if (const auto* j = std::get_if<JsonReply>(&reply)) {
-    expression = script_form(j->json);
+    expression = j->serialized ? serialized_script_form(j->json) : script_form(j->json);
   } else if (const auto* b = std::get_if<BytesReply>(&reply)) {
-    expression = script_form(bytes_as_json_array(b->bytes));
+    expression = literal_form(bytes_as_json_array(b->bytes));  // always a flat array of numbers
   } else {
     id = error;
-    expression = script_form(json::dump(std::get<ErrorReply>(reply).value));
+    expression = serialized_script_form(json::dump(std::get<ErrorReply>(reply).value));
   }
   if (!expression) {
     // A malformed success becomes an error carrying the parser's text.

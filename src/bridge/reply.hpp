@@ -29,8 +29,8 @@ class ReplyHandle {
   Responder responder_;
 };
 
-// The HTTP answer of the scheme transport for a reply.
-platform::SchemeResponse scheme_response(const BridgeReply& reply);
+// The HTTP answer of the scheme transport for a reply; raw bytes move into it.
+platform::SchemeResponse scheme_response(BridgeReply reply);
 // Plain-text answers (405, 500) with the headers every answer carries.
 platform::SchemeResponse plain_response(std::uint16_t status, std::string_view text);
 platform::SchemeResponse preflight_response();

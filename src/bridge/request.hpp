@@ -45,6 +45,8 @@ struct BridgeRequest {
 // (always a string holding a message here).
 struct JsonReply {
   std::string json;
+  // Written by our own serializer, so its form needs no second look.
+  bool serialized = false;
 };
 struct BytesReply {
   Bytes bytes;

@@ -113,10 +113,10 @@ TEST_F(PageTrust, ForeignTopPageGetsOnlyRefusalsEvenWithTheKeyAndCannotFetchChan
   // could, then calls on both transports with it.
   foreign.add_page("/foreign.html", html_page("<script>" + std::string(post_call_script) + R"(
     let key = null;
-    const set = Headers.prototype.set;
-    Headers.prototype.set = function (name, value) {
-      if (name === 'Shell-Invoke-Key') key = value;
-      return set.call(this, name, value);
+    const send = window.fetch;
+    window.fetch = function (url, init) {
+      key = key ?? new Headers(init?.headers).get('Shell-Invoke-Key');
+      return send.call(this, url, init);
     };
     (async () => {
       const invoke = window.__SHELL_INTERNALS__.invoke;

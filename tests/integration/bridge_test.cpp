@@ -369,6 +369,35 @@ TEST(ScriptForm, BytesOnTheMessageTransport) {
             "window.__SHELL_INTERNALS__.runCallback(2, \"");
 }
 
+// Skipping the check for our serializer's text must change no script: the
+// parser still refuses what it refused, and takes what it took.
+TEST(ScriptForm, SerializedTextGetsTheSameScriptAsCheckedText) {
+  const auto nested = [](int depth, std::string_view inner) {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+  };
+  std::string large = "[1";
+  for (int i = 0; i < 4000; ++i) large += ",12";
+  large += "]";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain object", R"({"a":[1,2.5,null,true],"b":"x"})"},
+      {"brackets and quotes inside strings", R"(["[[[{{\"]]\\",{"k]":"}"}])"},
+      {"valid UTF-8", "[\"\xe7\xbd\x97\xe7\xb1\xb3\"]"},
+      {"invalid UTF-8", "[\"\xff\xfe\"]"},
+      {"nesting at the parser's limit", nested(32, "1")},
+      {"nesting one past the limit", nested(33, "1")},
+      {"nesting far past the limit", nested(40, "\"[\"")},
+      {"large array", large},
+      {"string", "\"it's\""},
+  };
+  for (const auto& [name, text] : cases) {
+    EXPECT_EQ(bridge::message_reply_script(bridge::JsonReply{text, true}, 1, 2),
+              bridge::message_reply_script(bridge::JsonReply{text, false}, 1, 2))
+        << name;
+  }
+  EXPECT_TRUE(bridge::message_reply_script(bridge::JsonReply{nested(33, "1"), true}, 1, 2)
+                  .starts_with("window.__SHELL_INTERNALS__.runCallback(2, "));
+}
+
 // A test-only group whose commands send on channels.
 std::shared_ptr<shell::CommandGroup> channel_test_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");

@@ -69,8 +69,9 @@ const tick = () => new Promise((resolve) => setImmediate(resolve))
 function answer(body, headers) {
   return Promise.resolve(new Response(body, { headers }))
 }
+// The headers as fetch reads them, whichever form the transport passed.
 function lastHeaders() {
-  return fetchCalls.at(-1).init.headers
+  return new Headers(fetchCalls.at(-1).init.headers)
 }
 
 // ---- globals ---------------------------------------------------------------
@@ -128,7 +129,7 @@ check('invoke posts JSON on the scheme and resolves on ok', async () => {
   assert.equal(url, 'ipc://localhost/plugin%3Awindow%7Ctitle')
   assert.equal(init.method, 'POST')
   assert.equal(init.body, '{}')
-  const headers = init.headers
+  const headers = lastHeaders()
   assert.equal(headers.get('Content-Type'), 'application/json')
   assert.match(headers.get('Shell-Callback'), /^\d+$/)
   assert.match(headers.get('Shell-Error'), /^\d+$/)
@@ -170,6 +171,75 @@ check('payload encoding', async () => {
   assert.equal(lastHeaders().get('Shell-Channel-Id'), '9')
   assert.equal(lastHeaders().get('Shell-Invoke-Key'), invokeKey)
   assert.equal(fetchCalls.at(-1).init.body, 'null')
+  await internals.invoke('x', null, { headers: { 'content-type': 'text/plain' } })
+  assert.equal(lastHeaders().get('Content-Type'), 'application/json')
+})
+
+// The encoding rule written out: every payload must come out as this gives it.
+function referenceJson(payload) {
+  return JSON.stringify(payload, (_key, value) => {
+    if (value instanceof Map) return Object.fromEntries(value.entries())
+    if (value instanceof Uint8Array) return Array.from(value)
+    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value))
+    if (value !== null && typeof value === 'object' &&
+        typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
+      return value.__SHELL_TO_IPC_KEY__()
+    }
+    return value
+  })
+}
+
+check('JSON payloads come out as the encoding rule gives them', async () => {
+  fetchHandler = () => answer('null', { 'Shell-Response': 'ok', 'Content-Type': 'application/json' })
+  class Channel {
+    __SHELL_TO_IPC_KEY__() { return '__CHANNEL__:7' }
+  }
+  let deep = { leaf: new Map([['k', new Uint8Array([1])]]) }
+  for (let i = 0; i < 100; i++) deep = { next: deep }
+  const bare = Object.create(null)
+  bare.m = new Map([['a', [1, 2]]])
+  const cases = [
+    ['plain data', { a: 1, b: 'two', c: [true, null, 3.5], d: { e: [] }, f: undefined, g: () => 1 }],
+    ['a Map deep in an array', { list: [1, [2, { m: new Map([['x', 1]]) }]] }],
+    ['a typed array other than bytes', { f: new Float32Array([1.5]) }],
+    ['a DataView', { v: new DataView(new ArrayBuffer(2)) }],
+    ['a Date', { when: new Date(0) }],
+    ['toJSON giving a Map', { t: { toJSON: () => new Map([['y', 2]]) } }],
+    ['a class instance with the key method', { c: new Channel() }],
+    ['the key method as an own member', { c: { __SHELL_TO_IPC_KEY__: () => 'own' } }],
+    ['an object without a prototype', bare],
+    ['a sparse array', { s: [1, , 3] }],
+    ['an array subclass', { s: new (class extends Array {})() }],
+    ['nesting past the scan depth', deep],
+    ['a string at the top', 'text'],
+    ['null at the top', null]
+  ]
+  for (const [name, payload] of cases) {
+    await internals.invoke('x', payload)
+    assert.equal(fetchCalls.at(-1).init.body, referenceJson(payload), name)
+  }
+  const cyclic = { m: new Map() }
+  cyclic.self = cyclic
+  await assert.rejects(internals.invoke('x', cyclic), TypeError)
+  await assert.rejects(internals.invoke('x', { n: 1n }), TypeError)
+  BigInt.prototype.toJSON = function () { return new Map([['n', String(this)]]) }
+  try {
+    await internals.invoke('x', { n: 1n })
+    assert.equal(fetchCalls.at(-1).init.body, '{"n":{"n":"1"}}')
+  } finally {
+    delete BigInt.prototype.toJSON
+  }
+})
+
+check('callback ids are distinct across many invocations', async () => {
+  fetchHandler = () => answer('null', { 'Shell-Response': 'ok', 'Content-Type': 'application/json' })
+  const ids = new Set()
+  for (let i = 0; i < 300; i++) {
+    await internals.invoke('x')
+    const headers = lastHeaders()
+    ids.add(headers.get('Shell-Callback')).add(headers.get('Shell-Error'))
+  }
+  assert.ok(ids.size >= 595, `only ${ids.size} distinct ids of 600`)
 })
 
 check('an exception in a page callback does not switch transports', async () => {

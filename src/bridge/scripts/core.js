@@ -36,8 +36,17 @@
   // ---- callbacks and invoke
   const callbacks = new Map()
 
+  // Ids come from a pool of random numbers refilled in one draw when spent,
+  // rather than one draw per id.
+  const uidPool = new Uint32Array(256)
+  let uidNext = uidPool.length
+
   function uid() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0]
+    if (uidNext === uidPool.length) {
+      window.crypto.getRandomValues(uidPool)
+      uidNext = 0
+    }
+    return uidPool[uidNext++]
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {

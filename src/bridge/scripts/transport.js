@@ -16,6 +16,60 @@
     return schemeForEveryCommand || cmd === fetchChannelDataCommand
   }
 
+  // What the replacer does; JSON.stringify calls it for every value, so it
+  // runs only when needsReplacer finds a value it would change.
+  function ipcReplacer(_key, value) {
+    if (value instanceof Map) {
+      return Object.fromEntries(value.entries())
+    }
+    if (value instanceof Uint8Array) {
+      return Array.from(value)
+    }
+    if (value instanceof ArrayBuffer) {
+      return Array.from(new Uint8Array(value))
+    }
+    if (value !== null && typeof value === 'object' &&
+        typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
+      return value.__SHELL_TO_IPC_KEY__()
+    }
+    return value
+  }
+
+  // Deeper values are left to the replacer, which also gives cyclic values
+  // their usual TypeError.
+  const maxScanDepth = 64
+
+  // True unless the value is plain data (primitives, plain objects, arrays)
+  // that the replacer would return unchanged; anything else, including a
+  // toJSON method whose result the replacer would see, takes the replacer.
+  function needsReplacer(value, depth) {
+    if (typeof value === 'bigint') return true
+    if (value === null || typeof value !== 'object') return false
+    if (depth > maxScanDepth || typeof value.toJSON === 'function' ||
+        typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
+      return true
+    }
+    if (Array.isArray(value)) {
+      if (Object.getPrototypeOf(value) !== Array.prototype) return true
+      for (let i = 0; i < value.length; i++) {
+        const item = value[i]
+        if ((typeof item === 'object' || typeof item === 'bigint') && needsReplacer(item, depth + 1)) {
+          return true
+        }
+      }
+      return false
+    }
+    const prototype = Object.getPrototypeOf(value)
+    if (prototype !== Object.prototype && prototype !== null) return true
+    for (const key of Object.keys(value)) {
+      const item = value[key]
+      if ((typeof item === 'object' || typeof item === 'bigint') && needsReplacer(item, depth + 1)) {
+        return true
+      }
+    }
+    return false
+  }
+
   function processIpcMessage(message) {
     if (message instanceof ArrayBuffer || ArrayBuffer.isView(message)) {
       return { contentType: 'application/octet-stream', data: message }
@@ -24,22 +78,9 @@
       // A fetch body made from an array would be its text ("1,2,3"), not its bytes.
       return { contentType: 'application/octet-stream', data: Uint8Array.from(message) }
     }
-    const data = JSON.stringify(message, (_key, value) => {
-      if (value instanceof Map) {
-        return Object.fromEntries(value.entries())
-      }
-      if (value instanceof Uint8Array) {
-        return Array.from(value)
-      }
-      if (value instanceof ArrayBuffer) {
-        return Array.from(new Uint8Array(value))
-      }
-      if (value !== null && typeof value === 'object' &&
-          typeof value.__SHELL_TO_IPC_KEY__ === 'function') {
-        return value.__SHELL_TO_IPC_KEY__()
-      }
-      return value
-    })
+    const data = needsReplacer(message, 0)
+      ? JSON.stringify(message, ipcReplacer)
+      : JSON.stringify(message)
     return { contentType: 'application/json', data }
   }
 
@@ -55,38 +96,49 @@
     }
   }
 
-  function sendOverScheme(message) {
-    const { cmd, callback, error, payload, options } = message
-    const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || {})
+  // A plain object is the cheap form; caller headers go through Headers so a
+  // differently cased duplicate is still overwritten, not appended to.
+  function requestHeaders(options, contentType, callback, error) {
+    if (!(options && options.headers)) {
+      return {
+        'Content-Type': contentType,
+        'Shell-Callback': String(callback),
+        'Shell-Error': String(error),
+        'Shell-Invoke-Key': invokeKey
+      }
+    }
+    const headers = new Headers(options.headers)
     headers.set('Content-Type', contentType)
     headers.set('Shell-Callback', String(callback))
     headers.set('Shell-Error', String(error))
     headers.set('Shell-Invoke-Key', invokeKey)
+    return headers
+  }
+
+  function sendOverScheme(message) {
+    const { cmd, callback, error, payload, options } = message
+    const { contentType, data } = processIpcMessage(payload)
+    const headers = requestHeaders(options, contentType, callback, error)
+    // Only a failed request or an unreadable body gets here, never an
+    // exception from the page's own callback.
+    const fallBack = (reason) => {
+      console.warn(
+        'IPC custom protocol failed, falling back to the message port (postMessage):',
+        reason
+      )
+      useMessagePort = true
+      window.__SHELL_INTERNALS__.postMessage(message)
+    }
     fetch(window.__SHELL_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
       method: 'POST',
       body: data,
       headers
-    })
-      .then((response) => {
-        const callbackId = response.headers.get('Shell-Response') === 'ok' ? callback : error
-        return readBody(response).then((body) => [callbackId, body])
-      })
-      .then(
-        ([callbackId, body]) => {
-          window.__SHELL_INTERNALS__.runCallback(callbackId, body)
-        },
-        (reason) => {
-          // Only a failed request or an unreadable body gets here, never an
-          // exception from the page's own callback.
-          console.warn(
-            'IPC custom protocol failed, falling back to the message port (postMessage):',
-            reason
-          )
-          useMessagePort = true
-          window.__SHELL_INTERNALS__.postMessage(message)
-        }
-      )
+    }).then((response) => {
+      const callbackId = response.headers.get('Shell-Response') === 'ok' ? callback : error
+      return readBody(response).then((body) => {
+        window.__SHELL_INTERNALS__.runCallback(callbackId, body)
+      }, fallBack)
+    }, fallBack)
   }
 
   function sendOverMessagePort(message) {

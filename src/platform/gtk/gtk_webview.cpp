@@ -157,7 +157,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
       logger()->error("a scheme request was answered twice");
       return;
     }
-    queue_->post([self = shared_from_this(), response = std::move(response)]() mutable {
+    queue_->run_or_post([self = shared_from_this(), response = std::move(response)]() mutable {
       self->finish(std::move(response));
     });
   }
@@ -166,8 +166,10 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   void finish(SchemeResponse response) {
     const auto view = view_.lock();
     if (!view || !view->alive()) return;  // the view is gone: nobody to answer
-    const gsize length = response.body.size();
-    GBytes* bytes = g_bytes_new(response.body.data(), length);
+    // GLib takes the body over as it is, without a copy.
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    const gsize length = body->size();
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, delete_body, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* native = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
     webkit_uri_scheme_response_set_status(native, response.status, nullptr);
@@ -190,6 +192,8 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     g_object_unref(stream);
     g_bytes_unref(bytes);
   }
+
+  static void delete_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
 
   WebKitURISchemeRequest* request_;
   std::shared_ptr<PostQueue> queue_;
@@ -310,13 +314,31 @@ void WebViewImpl::connect_signals() {
 // ---- seam -------------------------------------------------------------------
 
 void WebViewImpl::evaluate(std::string script) {
-  queue_->post([weak = weak_from_this(), script = std::move(script)] {
-    if (auto self = weak.lock()) self->run_script(script);
+  // `this` keys the batch: made by make_shared, its memory outlives the weak
+  // reference a queued batch holds, so no later view can share the address.
+  queue_->run_or_post_text(this, std::move(script), [weak = weak_from_this()](std::vector<std::string> scripts) {
+    if (auto self = weak.lock()) self->run_scripts(scripts);
   });
 }
 
 void WebViewImpl::evaluate_in_local_page(std::string script) {
   evaluate(fmt::format("if ({}) {{\n{}\n}}", description_.local_page_test, script));
+}
+
+void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {
+  if (scripts.size() == 1) return run_script(scripts.front());
+  // One evaluation for the batch; each script in its own block, so one that
+  // throws does not stop the ones after it, as with separate evaluations.
+  std::size_t size = 0;
+  for (const auto& script : scripts) size += script.size() + 32;
+  std::string joined;
+  joined.reserve(size);
+  for (const auto& script : scripts) {
+    joined += "try {\n";
+    joined += script;
+    joined += "\n} catch {}\n";
+  }
+  run_script(joined);
 }
 
 void WebViewImpl::run_script(const std::string& script) {

@@ -68,6 +68,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   void build(GtkContainer* parent);
   void connect_signals();
   void run_script(const std::string& script);
+  void run_scripts(const std::vector<std::string>& scripts);
   void report_drag(DragKind kind, std::vector<std::string> paths = {});
   void reset_drag();
   bool handle_extra_button(GdkEventButton* event);
