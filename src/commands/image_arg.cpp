@@ -107,7 +107,9 @@ class RgbaScan {
     return give_up(e);
   }
   bool on_array_end(std::size_t, ec&) {
-    if (depth_ == 2 && in_rgba_) in_rgba_ = false;
+    // A short `rgba` opens and closes inside one piece the driver writes; the
+    // piece's last '[' (in a later string, say) is then not its start.
+    if (depth_ == 2 && in_rgba_) in_rgba_ = rgba_just_opened = false;
     return leave();
   }
   bool on_key_part(boost::json::string_view s, std::size_t, ec&) {

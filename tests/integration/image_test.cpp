@@ -232,6 +232,19 @@ TEST_F(ImageCommands, ImageArgumentForms) {
 }
 
 
+// A short `rgba` is read by the parser itself; a later '[' that starts a
+// digit run inside a string is not where its bytes are.
+TEST(ImageArgScan, ShortRgbaFollowedByDigitsInAStringKeepsItsOwnBytes) {
+  for (const std::string& text :
+       {R"({"rgba":[1,1,3,4],"k[)" + byte_list(40).substr(1) + R"(":2,"width":1,"height":1})",
+        R"({"rgba":[1,1,3,4],"width":1,"height":1,"s":"[)" + byte_list(40).substr(1) + "\"}"}) {
+    SCOPED_TRACE(text);
+    auto scanned = commands::scan_rgba_payload(text);
+    ASSERT_TRUE(scanned);
+    EXPECT_EQ(scanned->rgba, (std::vector<std::uint8_t>{1, 1, 3, 4}));
+  }
+}
+
 // The direct reader either reads what the general reader would, or declines.
 TEST(ImageArgScan, AgreesWithTheTreeOnDamagedPayloads) {
   const std::string whole = R"({"x":[[)" + byte_list(50, 1).substr(1) + R"(],"rgba":)" + byte_list(80, 3) +
