@@ -86,12 +86,11 @@ int main(int argc, char** argv) {
   context.settings.frontend_url = boost::urls::url(base);
   lomir::demo::grant_stream(context.access);
   auto platform = lomir::platform::gtk::make_platform(context.settings.identifier);
-  auto application = lomir::startup::build_application(lomir::startup::make_builder(), std::move(context),
+  auto builder = lomir::startup::make_builder();
+  builder.groups.push_back(lomir::demo::make_stream_group());
+  auto application = lomir::startup::build_application(std::move(builder), std::move(context),
                                                        std::move(platform),
                                                        std::vector<std::string>(argv, argv + argc));
-  auto stream = lomir::demo::make_stream_group();
-  application.app->register_group(stream);
-  if (!stream->initialise(*application.app, boost::json::value())) return 1;
   int status = application.app->run([](lomir::shell::App&, const lomir::shell::RunEvent&) {});
   std::fflush(stdout);
   std::_Exit(status);

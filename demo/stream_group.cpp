@@ -53,7 +53,7 @@ class StreamGroup final : public bridge::CommandTable {
 
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_stream_group() { return std::make_shared<StreamGroup>(); }
+std::shared_ptr<bridge::CommandGroup> make_stream_group() { return std::make_shared<StreamGroup>(); }
 
 void grant_stream(config::AccessTables& tables) {
   config::Grant grant;

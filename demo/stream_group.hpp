@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "config/access_tables.hpp"
-#include "shell/command_group.hpp"
+#include "bridge/command_group.hpp"
 
 namespace lomir::demo {
 
 // The group; granted to the window `main` by grant_stream().
-std::shared_ptr<shell::CommandGroup> make_stream_group();
+std::shared_ptr<bridge::CommandGroup> make_stream_group();
 
 // Lets local pages in `main` call `plugin:demo|stream`.
 void grant_stream(config::AccessTables& tables);

@@ -83,13 +83,11 @@ int main(int argc, char** argv) {
 
   set_thread_name("main");
   auto builder = startup::make_builder();
+  builder.groups.push_back(make_bench_group());
   auto context = startup::build_context(make_bench_context);
   auto platform = platform::gtk::make_platform(context.settings.identifier);
   auto application = startup::build_application(std::move(builder), std::move(context), std::move(platform),
                                                  startup::process_arguments());
-  const auto group = make_bench_group();
-  application.app->register_group(group);
-  if (!group->initialise(*application.app, boost::json::value())) return 1;
   const int status = application.app->run([](shell::App&, const shell::RunEvent&) {});
   std::fflush(stdout);
   std::fflush(stderr);

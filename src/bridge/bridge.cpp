@@ -15,7 +15,15 @@
 namespace lomir::bridge {
 
 Bridge::Bridge(shell::App& app, config::AccessTables tables)
-    : app_(app), access_(std::move(tables)) {}
+    : app_(app), access_(std::move(tables)) {
+  app.add_listener(shell::AppListener{
+      [this](shell::App& a, const shell::RunEvent& event) {
+        for (const auto& g : groups_.all()) g->on_run_event(a, event);
+      },
+      [this](shell::App& a, const std::string& webview_label) {
+        for (const auto& g : groups_.all()) g->on_page_ended(a, webview_label);
+      }});
+}
 
 shell::WebViewHooks Bridge::webview_hooks() {
   shell::WebViewHooks hooks;
@@ -142,13 +150,10 @@ void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<sh
   }
   auto& [group, command] = *group_command;
   Invocation invocation(app_, request, webview, group, command, reply);
-  bool known_command = false;
-  bool known_group = app_.with_group(group, [&](shell::CommandGroup& g) {
-    known_command = g.handle(invocation);
-  });
-  if (!known_group)
+  auto handler = groups_.find(group);
+  if (!handler)
     reply->answer(error_reply(fmt::format("plugin {} not found", group)));
-  else if (!known_command)
+  else if (!handler->handle(invocation))
     reply->answer(error_reply(fmt::format("Command {} not found", command)));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bridge/access.hpp"
+#include "bridge/command_registry.hpp"
 #include "bridge/request.hpp"
 #include "platform/platform.hpp"
 #include "shell/app.hpp"
@@ -16,7 +17,10 @@ namespace lomir::bridge {
 
 class Bridge {
  public:
+  // Hands every run event and ended page on to the groups.
   Bridge(shell::App& app, config::AccessTables tables);
+
+  CommandRegistry& groups() { return groups_; }
 
   // Wires the transports and page scripts into every web view the app builds.
   shell::WebViewHooks webview_hooks();
@@ -40,6 +44,7 @@ class Bridge {
   std::uint64_t mismatch_lines_ = 0;                       // lines written in it
   std::uint64_t mismatches_unreported_ = 0;
   AccessControl access_;
+  CommandRegistry groups_;
   std::string transport_script_;
 };
 

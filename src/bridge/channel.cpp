@@ -104,7 +104,7 @@ class ChannelGroup final : public CommandTable {
 };
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store) {
+std::shared_ptr<CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store) {
   auto group = std::make_shared<ChannelGroup>(store);
   group->sync("fetch", [store](Invocation& invocation) -> Result<Answer> {
     auto header = invocation.request().headers.get(channel_id_header);

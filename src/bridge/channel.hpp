@@ -73,6 +73,6 @@ class Channel {
 Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key);
 
 // The `__SHELL_CHANNEL__` group with its one command, `fetch`.
-std::shared_ptr<shell::CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store);
+std::shared_ptr<CommandGroup> make_channel_group(std::shared_ptr<ChannelDataStore> store);
 
 }  // namespace lomir::bridge

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/command_group.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/request.hpp"
 #include "shell/app.hpp"
@@ -76,7 +77,7 @@ class Invocation {
 
 // A command group made of named handlers, each run on the dispatching (main)
 // thread or as a task on the worker pool.
-class CommandTable : public shell::CommandGroup {
+class CommandTable : public CommandGroup {
  public:
   using Handler = std::function<Result<Answer>(Invocation&)>;
   explicit CommandTable(std::string name) : name_(std::move(name)) {}

@@ -5,7 +5,7 @@
 
 namespace lomir::bridge {
 
-std::shared_ptr<shell::CommandGroup> make_resources_group() {
+std::shared_ptr<CommandGroup> make_resources_group() {
   auto group = std::make_shared<CommandTable>("resources");
   group->sync("close", [](Invocation& i) -> Result<Answer> {
     auto rid = i.required("rid", json::as_u32);

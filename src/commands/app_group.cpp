@@ -25,7 +25,7 @@ std::string_view bundle_type_of(std::string_view marker) {
   return "app";
 }
 
-std::shared_ptr<shell::CommandGroup> make_app_group() {
+std::shared_ptr<bridge::CommandGroup> make_app_group() {
   auto group = std::make_shared<bridge::CommandTable>("app");
   group->sync("version", [](Invocation& i) { return text(i.app().context().package.version.text()); })
       .sync("name", [](Invocation& i) { return text(i.app().context().package.name); })

@@ -22,7 +22,7 @@ std::string payload_json(const std::optional<boost::json::value>& payload) {
 Result<boost::json::value> read_any(const boost::json::value& v) { return v; }
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_event_group() {
+std::shared_ptr<bridge::CommandGroup> make_event_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");
   group->async("listen", [](Invocation& i) -> Result<Answer> {
     auto event = i.required("event", read_event_name);

@@ -85,7 +85,7 @@ Result<Answer> size(Invocation& i) {
 
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_image_group() {
+std::shared_ptr<bridge::CommandGroup> make_image_group() {
   auto group = std::make_shared<bridge::CommandTable>("image");
   group->sync("new", new_image)
       .sync("rgba", rgba)

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "shell/command_group.hpp"
+#include "bridge/command_group.hpp"
 
 namespace lomir::commands {
-std::shared_ptr<shell::CommandGroup> make_image_group();
+std::shared_ptr<bridge::CommandGroup> make_image_group();
 }

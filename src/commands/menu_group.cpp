@@ -398,7 +398,7 @@ class MenuGroup final : public bridge::CommandTable {
   }
 
  protected:
-  Result<void> setup(shell::App& app, const boost::json::value&) override {
+  Result<void> initialise(shell::App& app, const boost::json::value&) override {
     state = menu_state(app);
     return {};
   }
@@ -835,7 +835,7 @@ void register_commands(MenuGroup& g) {
 
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_menu_group() {
+std::shared_ptr<bridge::CommandGroup> make_menu_group() {
   auto group = std::make_shared<MenuGroup>();
   register_commands(*group);
   return group;

@@ -2,11 +2,11 @@
 #include <memory>
 
 #include "shell/app.hpp"
-#include "shell/command_group.hpp"
+#include "bridge/command_group.hpp"
 
 namespace lomir::commands {
 // `menu`: menus built by pages.
-std::shared_ptr<shell::CommandGroup> make_menu_group();
+std::shared_ptr<bridge::CommandGroup> make_menu_group();
 // Builds the default application menu and installs it as the menu bar.
 Result<void> install_default_menu(shell::App& app);
 }  // namespace lomir::commands

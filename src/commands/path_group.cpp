@@ -47,7 +47,7 @@ Result<std::string> resolve_of(std::span<const std::string> p) { return path::re
 
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_path_group() {
+std::shared_ptr<bridge::CommandGroup> make_path_group() {
   auto group = std::make_shared<bridge::CommandTable>("path");
   group
       ->sync("resolve_directory",

@@ -111,7 +111,7 @@ bj::value toggle_maximize(platform::Window& w, platform::Platform&) {
 
 }  // namespace
 
-std::shared_ptr<shell::CommandGroup> make_window_group() {
+std::shared_ptr<bridge::CommandGroup> make_window_group() {
   auto group = std::make_shared<bridge::CommandTable>("window");
   using W = platform::Window;
   using P = platform::Platform;
@@ -156,7 +156,7 @@ std::shared_ptr<shell::CommandGroup> make_window_group() {
   return group;
 }
 
-std::shared_ptr<shell::CommandGroup> make_webview_group() {
+std::shared_ptr<bridge::CommandGroup> make_webview_group() {
   auto group = std::make_shared<bridge::CommandTable>("webview");
   group->async("get_all_webviews", [](Invocation& i) -> Result<Answer> {
     bj::array views;

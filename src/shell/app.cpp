@@ -30,50 +30,8 @@ App::App(config::Context context, std::unique_ptr<platform::Platform> platform,
   platform_->set_application_facts(std::move(facts));
 }
 
-void App::register_group(std::shared_ptr<CommandGroup> group) {
-  std::lock_guard lock(groups_mutex_);
-  std::erase_if(groups_, [&](const auto& g) { return g->name() == group->name(); });
-  groups_.push_back(std::move(group));
-}
-
-Result<void> App::initialise_groups() {
-  std::lock_guard lock(groups_mutex_);
-  for (const auto& group : groups_) {
-    const auto& settings = context_.settings.plugin_settings;
-    auto it = settings.find(group->name());
-    boost::json::value config = it == settings.end() ? boost::json::value() : it->second;
-    if (auto r = group->initialise(*this, config); !r) return r;
-  }
-  return {};
-}
-
-std::vector<std::string> App::group_names() const {
-  std::lock_guard lock(groups_mutex_);
-  std::vector<std::string> names;
-  for (const auto& g : groups_) names.push_back(g->name());
-  return names;
-}
-
-bool App::with_group(std::string_view name, const std::function<void(CommandGroup&)>& f) {
-  // The store stays locked while the group's handler runs; handlers never
-  // re-enter dispatch synchronously.
-  std::lock_guard lock(groups_mutex_);
-  for (const auto& g : groups_) {
-    if (g->name() == name) {
-      f(*g);
-      return true;
-    }
-  }
-  return false;
-}
-
 void App::deliver(const RunEvent& event) {
-  std::vector<std::shared_ptr<CommandGroup>> groups;
-  {
-    std::lock_guard lock(groups_mutex_);
-    groups = groups_;
-  }
-  for (const auto& g : groups) g->on_run_event(*this, event);
+  for (const auto& listener : listeners_) listener.on_run_event(*this, event);
   if (run_callback_) run_callback_(*this, event);
 }
 
@@ -81,12 +39,7 @@ void App::on_document_committed(const std::string& label) {
   // Listeners, channels and parked data were the old document's; the new
   // one, perhaps from another origin, must not inherit them.
   events_.end_page(label);
-  std::vector<std::shared_ptr<CommandGroup>> groups;
-  {
-    std::lock_guard lock(groups_mutex_);
-    groups = groups_;
-  }
-  for (const auto& g : groups) g->on_page_ended(*this, label);
+  for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
 }
 
 int App::run(RunCallback callback) {

@@ -1,6 +1,6 @@
 #pragma once
 // The application object: compiled-in context, native platform, registries,
-// command groups, shared state and the lifecycle of the event loop.
+// shared state and the lifecycle of the event loop.
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,7 +11,6 @@
 
 #include "config/context.hpp"
 #include "platform/platform.hpp"
-#include "shell/command_group.hpp"
 #include "shell/event_registry.hpp"
 #include "shell/registries.hpp"
 #include "shell/resource_table.hpp"
@@ -36,6 +35,13 @@ struct WebViewHooks {
 using RunCallback = std::function<void(class App&, const RunEvent&)>;
 using SetupHook = std::function<Result<void>(class App&)>;
 
+// Told of every run event and of every page whose document was replaced
+// (main thread), before the run callback.
+struct AppListener {
+  RunCallback on_run_event;
+  std::function<void(class App&, const std::string& webview_label)> on_page_ended;
+};
+
 class App {
  public:
   App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key);
@@ -52,12 +58,8 @@ class App {
   EventRegistry& events() { return events_; }
   ResourceTable& resources() { return resources_; }
 
-  // Command groups: registering a name again replaces it and moves it last.
-  void register_group(std::shared_ptr<CommandGroup> group);
-  Result<void> initialise_groups();
-  std::vector<std::string> group_names() const;
-  // Runs `f(group)` with the group store locked; false when no such group.
-  bool with_group(std::string_view name, const std::function<void(CommandGroup&)>& f);
+  // Listeners are added while the application is assembled, before the loop runs.
+  void add_listener(AppListener listener) { listeners_.push_back(std::move(listener)); }
 
   // Shared state records, one per type.
   template <typename T>
@@ -111,8 +113,7 @@ class App {
   EventRegistry events_{webviews_};
   ResourceTable resources_;
 
-  mutable std::mutex groups_mutex_;
-  std::vector<std::shared_ptr<CommandGroup>> groups_;
+  std::vector<AppListener> listeners_;
 
   mutable std::mutex state_mutex_;
   std::map<std::type_index, std::shared_ptr<void>> state_;

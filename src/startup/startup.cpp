@@ -89,17 +89,16 @@ Application build_application(Builder builder, config::Context context,
                      commands::make_window_group(), commands::make_webview_group(),
                      commands::make_app_group(), bridge::make_resources_group(),
                      commands::make_image_group(), commands::make_menu_group()}) {
-    app.register_group(group);
+    out.bridge->groups().add(group);
   }
 
   auto channels = std::make_shared<bridge::ChannelDataStore>();
   app.manage(std::make_shared<shell::ShellEnv>(shell::ShellEnv{std::move(args)}));
   app.manage(channels);
 
-  auto channel_group = bridge::make_channel_group(channels);
-  app.register_group(channel_group);
-  // Once, in registration order, each group with its own plugin settings.
-  check(app.initialise_groups());
+  out.bridge->groups().add(bridge::make_channel_group(channels));
+  for (auto& group : builder.groups) out.bridge->groups().add(std::move(group));
+  check(out.bridge->groups().initialise(app));
   return out;
 }
 

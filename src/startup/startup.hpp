@@ -16,6 +16,9 @@ namespace lomir::startup {
 struct Builder {
   std::string invoke_key;  // Z85 of 16 entropy bytes
   shell::SetupHook setup = [](shell::App&) -> Result<void> { return {}; };
+  // Groups of the embedding program, registered after the shell's own (a
+  // name already taken replaces that group).
+  std::vector<std::shared_ptr<bridge::CommandGroup>> groups;
 };
 
 // Draws the invoke key; a failing entropy source is fatal.

@@ -399,7 +399,7 @@ TEST(ScriptForm, SerializedTextGetsTheSameScriptAsCheckedText) {
 }
 
 // A test-only group whose commands send on channels.
-std::shared_ptr<shell::CommandGroup> channel_test_group() {
+std::shared_ptr<bridge::CommandGroup> channel_test_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");
   group->sync("listen", [](bridge::Invocation& i) -> Result<bridge::Answer> {
     auto channel = bridge::read_channel(i, "onEvent");
@@ -423,7 +423,7 @@ std::shared_ptr<shell::CommandGroup> channel_test_group() {
 
 TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
   Harness h;
-  h.app().register_group(channel_test_group());
+  h.bridge().groups().add(channel_test_group());
   h.webview().take_scripts();
   auto answer = h.invoke("plugin:event|listen",
                          R"({"onEvent":"__CHANNEL__:77","sizes":[["json",8191],["json",8192],["raw",1023],["raw",1024]]})");
@@ -471,7 +471,7 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
 
 TEST(Channels, ParkedDataIsOnlyForTheLocalPageItWasParkedFor) {
   Harness h;
-  h.app().register_group(channel_test_group());
+  h.bridge().groups().add(channel_test_group());
   h.webview().take_scripts();
   const auto park = [&] {
     h.invoke("plugin:event|listen", R"({"onEvent":"__CHANNEL__:5","sizes":[["json",9000]]})");
@@ -500,7 +500,7 @@ TEST(Channels, ParkedDataIsOnlyForTheLocalPageItWasParkedFor) {
 
 TEST(Channels, InvalidChannelValues) {
   Harness h;
-  h.app().register_group(channel_test_group());
+  h.bridge().groups().add(channel_test_group());
   for (std::string value : {"__CHANNEL__:", "__CHANNEL__:-1", "CHANNEL:5", "__CHANNEL__:4294967296"}) {
     auto answer = h.invoke("plugin:event|listen", R"({"onEvent":")" + value + R"(","sizes":[]})");
     ASSERT_TRUE(answer);

@@ -32,6 +32,7 @@ class Harness {
   ~Harness();
 
   shell::App& app() { return *application_.app; }
+  bridge::Bridge& bridge() { return *application_.bridge; }
   platform::headless::HeadlessPlatform& platform() { return *platform_; }
   platform::headless::HeadlessWindow& window(const std::string& label = "main");
   platform::headless::HeadlessWebView& webview(const std::string& label = "main");

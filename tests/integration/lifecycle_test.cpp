@@ -48,8 +48,8 @@ TEST(Startup, MainWindowOnlyAfterReady) {
 
 TEST(Startup, RegisteringAGroupAgainMovesItLast) {
   Harness h;
-  h.app().register_group(std::make_shared<bridge::CommandTable>("path"));
-  auto names = h.app().group_names();
+  h.bridge().groups().add(std::make_shared<bridge::CommandTable>("path"));
+  auto names = h.bridge().groups().names();
   EXPECT_EQ(names.back(), "path");
   EXPECT_EQ(std::count(names.begin(), names.end(), "path"), 1);
 }

@@ -28,8 +28,8 @@ FullApp::FullApp(const TestServer& server) : application_(build(server)) {}
 
 FullApp::~FullApp() = default;
 
-void FullApp::replace_group(std::shared_ptr<shell::CommandGroup> group) {
-  app().register_group(group);
+void FullApp::replace_group(std::shared_ptr<bridge::CommandGroup> group) {
+  application_.bridge->groups().add(group);
   if (auto set_up = group->initialise(app(), boost::json::value()); !set_up)
     throw std::runtime_error("group " + group->name() + ": " + set_up.error().message);
 }

@@ -28,7 +28,7 @@ class FullApp {
 
   shell::App& app() { return *application_.app; }
   // Registers `group` in place of the group of the same name (before run()).
-  void replace_group(std::shared_ptr<shell::CommandGroup> group);
+  void replace_group(std::shared_ptr<bridge::CommandGroup> group);
 
   // Runs the event loop until exit(); a run still going after `limit` ends
   // with status 99 and sets timed_out().
