@@ -1,12 +1,14 @@
 #include "commands/event_group.hpp"
 
-#include "bridge/invocation.hpp"
+#include "bridge/arguments.hpp"
 #include "util/json.hpp"
 
 namespace lomir::commands {
 namespace {
 using bridge::Answer;
+using bridge::arg;
 using bridge::Invocation;
+using bridge::with_args;
 
 Result<std::string> read_event_name(const boost::json::value& v) {
   auto name = json::as_string(v);
@@ -20,49 +22,70 @@ std::string payload_json(const std::optional<boost::json::value>& payload) {
 }
 
 Result<boost::json::value> read_any(const boost::json::value& v) { return v; }
+
+struct ListenArgs {
+  std::string event;
+  shell::EventTarget target;
+  std::uint32_t handler = 0;
+  static constexpr auto fields = std::tuple{arg<&ListenArgs::event>("event", read_event_name),
+                                            arg<&ListenArgs::target>("target", shell::EventTarget::from_json),
+                                            arg<&ListenArgs::handler>("handler", json::as_u32)};
+};
+
+struct UnlistenArgs {
+  std::string event;
+  std::uint32_t event_id = 0;
+  static constexpr auto fields = std::tuple{arg<&UnlistenArgs::event>("event", read_event_name),
+                                            arg<&UnlistenArgs::event_id>("eventId", json::as_u32)};
+};
+
+struct EmitArgs {
+  std::string event;
+  std::optional<boost::json::value> payload;
+  static constexpr auto fields = std::tuple{arg<&EmitArgs::event>("event", read_event_name),
+                                            arg<&EmitArgs::payload>("payload", read_any)};
+};
+
+// `target` first: a bad target is the answer even when the name is bad too.
+struct EmitToArgs {
+  shell::EventTarget target;
+  std::string event;
+  std::optional<boost::json::value> payload;
+  static constexpr auto fields = std::tuple{arg<&EmitToArgs::target>("target", shell::EventTarget::from_json),
+                                            arg<&EmitToArgs::event>("event", read_event_name),
+                                            arg<&EmitToArgs::payload>("payload", read_any)};
+};
+
+Result<Answer> listen(Invocation& i, const ListenArgs& args) {
+  auto id = i.app().events().listen(i.webview()->label, args.event, args.target, args.handler);
+  if (!id) return std::unexpected(id.error());
+  return Answer(boost::json::value(*id));
+}
+
+Result<Answer> unlisten(Invocation& i, const UnlistenArgs& args) {
+  i.app().events().unlisten(args.event, args.event_id);
+  return Answer(boost::json::value());
+}
+
+Result<Answer> emit(Invocation& i, const EmitArgs& args) {
+  auto sent = i.app().events().emit(args.event, payload_json(args.payload));
+  if (!sent) return std::unexpected(sent.error());
+  return Answer(boost::json::value());
+}
+
+Result<Answer> emit_to(Invocation& i, const EmitToArgs& args) {
+  auto sent = i.app().events().emit_to(args.target, args.event, payload_json(args.payload));
+  if (!sent) return std::unexpected(sent.error());
+  return Answer(boost::json::value());
+}
 }  // namespace
 
 std::shared_ptr<bridge::CommandGroup> make_event_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");
-  group->async("listen", [](Invocation& i) -> Result<Answer> {
-    auto event = i.required("event", read_event_name);
-    if (!event) return std::unexpected(event.error());
-    auto target = i.required("target", shell::EventTarget::from_json);
-    if (!target) return std::unexpected(target.error());
-    auto handler = i.required("handler", json::as_u32);
-    if (!handler) return std::unexpected(handler.error());
-    auto id = i.app().events().listen(i.webview()->label, *event, *target, *handler);
-    if (!id) return std::unexpected(id.error());
-    return Answer(boost::json::value(*id));
-  });
-  group->async("unlisten", [](Invocation& i) -> Result<Answer> {
-    auto event = i.required("event", read_event_name);
-    if (!event) return std::unexpected(event.error());
-    auto id = i.required("eventId", json::as_u32);
-    if (!id) return std::unexpected(id.error());
-    i.app().events().unlisten(*event, *id);
-    return Answer(boost::json::value());
-  });
-  group->async("emit", [](Invocation& i) -> Result<Answer> {
-    auto event = i.required("event", read_event_name);
-    if (!event) return std::unexpected(event.error());
-    auto payload = i.optional("payload", read_any);
-    if (!payload) return std::unexpected(payload.error());
-    auto sent = i.app().events().emit(*event, payload_json(*payload));
-    if (!sent) return std::unexpected(sent.error());
-    return Answer(boost::json::value());
-  });
-  group->async("emit_to", [](Invocation& i) -> Result<Answer> {
-    auto target = i.required("target", shell::EventTarget::from_json);
-    if (!target) return std::unexpected(target.error());
-    auto event = i.required("event", read_event_name);
-    if (!event) return std::unexpected(event.error());
-    auto payload = i.optional("payload", read_any);
-    if (!payload) return std::unexpected(payload.error());
-    auto sent = i.app().events().emit_to(*target, *event, payload_json(*payload));
-    if (!sent) return std::unexpected(sent.error());
-    return Answer(boost::json::value());
-  });
+  group->async("listen", with_args<ListenArgs>(listen))
+      .async("unlisten", with_args<UnlistenArgs>(unlisten))
+      .async("emit", with_args<EmitArgs>(emit))
+      .async("emit_to", with_args<EmitToArgs>(emit_to));
   return group;
 }
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "bridge/invocation.hpp"
+#include "bridge/arguments.hpp"
 #include "commands/image_arg.hpp"
 #include "config/image.hpp"
 #include "util/json.hpp"
@@ -21,6 +21,9 @@ struct NewArgs {
   std::vector<std::uint8_t> rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  static constexpr auto fields = std::tuple{bridge::arg<&NewArgs::rgba>("rgba", read_byte_array),
+                                            bridge::arg<&NewArgs::width>("width", json::as_u32),
+                                            bridge::arg<&NewArgs::height>("height", json::as_u32)};
 };
 
 Result<std::uint32_t> read_u32(Invocation& i, std::string_view key, const boost::json::value& v) {
@@ -43,19 +46,13 @@ Result<NewArgs> read_new_args(Invocation& i) {
       return NewArgs{std::move(scanned->rgba), *width, *height};
     }
   }
-  auto rgba = i.required("rgba", read_byte_array);
-  if (!rgba) return std::unexpected(rgba.error());
-  auto width = i.required("width", json::as_u32);
-  if (!width) return std::unexpected(width.error());
-  auto height = i.required("height", json::as_u32);
-  if (!height) return std::unexpected(height.error());
-  return NewArgs{std::move(*rgba), *width, *height};
+  return bridge::decode_args<NewArgs>(i);
 }
 
 Result<std::shared_ptr<const config::Image>> image_of(Invocation& i) {
-  auto rid = i.required("rid", json::as_u32);
-  if (!rid) return std::unexpected(rid.error());
-  return i.webview()->resources.get_as<const config::Image>(*rid, shell::ResourceKind::image);
+  auto args = bridge::decode_args<bridge::RidArgs>(i);
+  if (!args) return std::unexpected(args.error());
+  return i.webview()->resources.get_as<const config::Image>(args->rid, shell::ResourceKind::image);
 }
 
 Result<Answer> new_image(Invocation& i) {

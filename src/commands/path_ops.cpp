@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/utf8.hpp"
+
 namespace lomir::commands::path {
 
 namespace {
@@ -82,41 +84,8 @@ void append(std::string& base, std::string_view tail) {
   base += tail;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;        // no overlong forms
-      else if (b == 0xED) hi = 0x9F;   // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      else if (b == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    if (s[i + 1] < lo || s[i + 1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 Result<std::string> checked(std::string text) {
-  if (!is_valid_utf8(text)) return fail(std::string(kInvalidUtf8));
+  if (!utf8::is_valid(text)) return fail(std::string(kInvalidUtf8));
   return text;
 }
 

@@ -36,7 +36,6 @@ std::vector<Component> components(std::string_view path);
 // empty tail leaves a trailing "/").
 void append(std::string& base, std::string_view tail);
 
-bool is_valid_utf8(std::string_view text);
 // `text`, or the invalid-UTF-8 error.
 Result<std::string> checked(std::string text);
 

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "bridge/invocation.hpp"
+#include "bridge/arguments.hpp"
 #include "commands/geometry_json.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/json.hpp"
@@ -26,12 +26,20 @@ constexpr std::string_view receive_failed = "runtime error: failed to receive me
 using WindowStep = std::function<bj::value(platform::Window&, platform::Platform&)>;
 using WebViewStep = std::function<bj::value(platform::WebView&)>;
 
-// The `label` argument: "" (absent, null or empty) means the caller's own.
-Result<std::string> selected_label(Invocation& i) {
-  auto label = i.optional("label", json::as_string);
-  if (!label) return std::unexpected(label.error());
-  return label->value_or(std::string());
-}
+// `label`: absent, null or empty means the caller's own.
+struct LabelArgs {
+  std::optional<std::string> label;
+  static constexpr auto fields = std::tuple{bridge::arg<&LabelArgs::label>("label", json::as_string)};
+};
+
+struct PointArgs {
+  std::optional<std::string> label;
+  double x = 0;
+  double y = 0;
+  static constexpr auto fields = std::tuple{bridge::arg<&PointArgs::label>("label", json::as_string),
+                                            bridge::arg<&PointArgs::x>("x", json::as_f64),
+                                            bridge::arg<&PointArgs::y>("y", json::as_f64)};
+};
 
 Error loop_error(const Error& e) {
   return Error{std::string(e.message == shell::send_failed_text ? send_failed : receive_failed)};
@@ -57,27 +65,23 @@ Result<Answer> fetch_on_main(shell::App& app, Registry& registry, std::string la
   return Answer(std::move(**value));
 }
 
-Result<Answer> on_window(Invocation& i, const std::string& label, WindowStep step) {
-  std::string wanted = label.empty() ? i.webview()->window_label : label;
+Result<Answer> on_window(Invocation& i, const std::optional<std::string>& label, WindowStep step) {
+  std::string wanted = label.value_or("").empty() ? i.webview()->window_label : *label;
   if (!i.app().windows().contains(wanted)) return fail("window not found");
   return fetch_on_main(i.app(), i.app().windows(), std::move(wanted), std::move(step));
 }
 
-Result<Answer> on_webview(Invocation& i, WebViewStep step) {
-  auto label = selected_label(i);
-  if (!label) return std::unexpected(label.error());
-  std::string wanted = label->empty() ? i.webview()->label : *label;
+Result<Answer> on_webview(Invocation& i, const LabelArgs& args, WebViewStep step) {
+  std::string wanted = args.label.value_or("").empty() ? i.webview()->label : *args.label;
   if (!i.app().webviews().contains(wanted)) return fail("webview not found");
   return fetch_on_main(i.app(), i.app().webviews(), std::move(wanted), std::move(step));
 }
 
 // Commands whose only argument is `label`.
 bridge::CommandTable::Handler window_query(WindowStep step) {
-  return [step = std::move(step)](Invocation& i) -> Result<Answer> {
-    auto label = selected_label(i);
-    if (!label) return std::unexpected(label.error());
-    return on_window(i, *label, step);
-  };
+  return bridge::with_args<LabelArgs>([step = std::move(step)](Invocation& i, const LabelArgs& args) {
+    return on_window(i, args.label, step);
+  });
 }
 
 using Flag = bool (platform::Window::*)() const;
@@ -85,14 +89,8 @@ bridge::CommandTable::Handler window_flag(Flag flag) {
   return window_query([flag](platform::Window& w, platform::Platform&) { return bj::value((w.*flag)()); });
 }
 
-Result<Answer> monitor_from_point(Invocation& i) {
-  auto label = selected_label(i);
-  if (!label) return std::unexpected(label.error());
-  auto x = i.required("x", json::as_f64);
-  if (!x) return std::unexpected(x.error());
-  auto y = i.required("y", json::as_f64);
-  if (!y) return std::unexpected(y.error());
-  return on_window(i, *label, [x = *x, y = *y](platform::Window&, platform::Platform& p) {
+Result<Answer> monitor_from_point(Invocation& i, const PointArgs& args) {
+  return on_window(i, args.label, [x = args.x, y = args.y](platform::Window&, platform::Platform& p) {
     for (const auto& monitor : p.monitors())
       if (contains_logical_point(monitor, x, y)) return monitor_json(monitor);
     return bj::value(nullptr);
@@ -147,7 +145,7 @@ std::shared_ptr<bridge::CommandGroup> make_window_group() {
                for (const auto& monitor : p.monitors()) out.push_back(monitor_json(monitor));
                return bj::value(std::move(out));
              }))
-      .async("monitor_from_point", monitor_from_point)
+      .async("monitor_from_point", bridge::with_args<PointArgs>(monitor_from_point))
       .async("cursor_position", window_query([](W&, P& p) {
                auto c = p.cursor_position();
                return cursor_json(c.x, c.y);
@@ -164,12 +162,12 @@ std::shared_ptr<bridge::CommandGroup> make_webview_group() {
       views.push_back(bj::object{{"window_label", entry->window_label}, {"label", entry->label}});
     return Answer(bj::value(std::move(views)));
   });
-  group->async("webview_position", [](Invocation& i) {
-    return on_webview(i, [](platform::WebView& v) { return position_json(v.position()); });
-  });
-  group->async("webview_size", [](Invocation& i) {
-    return on_webview(i, [](platform::WebView& v) { return size_json(v.size()); });
-  });
+  group->async("webview_position", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
+    return on_webview(i, args, [](platform::WebView& v) { return position_json(v.position()); });
+  }));
+  group->async("webview_size", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
+    return on_webview(i, args, [](platform::WebView& v) { return size_json(v.size()); });
+  }));
   return group;
 }
 

@@ -10,13 +10,14 @@
 
 #include "commands/path_ops.hpp"
 #include "fuzz/finding.hpp"
+#include "util/utf8.hpp"
 
 namespace path = lomir::commands::path;
 
 namespace {
 
 void expect_utf8(const lomir::Result<std::string>& result, std::string_view operation) {
-  if (result && !path::is_valid_utf8(*result)) lomir::fuzz::finding("result is not UTF-8", operation);
+  if (result && !lomir::utf8::is_valid(*result)) lomir::fuzz::finding("result is not UTF-8", operation);
 }
 
 }  // namespace

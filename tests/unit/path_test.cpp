@@ -12,6 +12,7 @@
 #include "commands/path_dirs.hpp"
 #include "commands/path_ops.hpp"
 #include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace lomir::commands::path {
 namespace {
@@ -209,7 +210,7 @@ TEST(PathOps, Utf8Validation) {
       {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xe6\x97", false},
       {"\x80", false},
   };
-  for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
+  for (const auto& [text, valid] : cases) EXPECT_EQ(lomir::utf8::is_valid(text), valid) << text;
   // Results carry the bytes of their input through, so they are checked too.
   expect_result(normalize("a/\xff"), err(kInvalidUtf8), "normalize");
   expect_result(basename("a/\xff", std::nullopt), err(kInvalidUtf8), "basename");
