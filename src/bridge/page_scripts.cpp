@@ -55,7 +55,7 @@ std::string substitute(std::string_view script,
 
 std::string json_parse_literal(std::string_view json_text) {
   std::string out = "JSON.parse('";
-  out.reserve(json_text.size() + 16);
+  out.reserve(json_text.size() + json_text.size() / 16 + 16);
   for (const char c : json_text) {
     switch (c) {
       case '\\':

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
+#include "bridge/page_scripts.hpp"
 #include "util/json.hpp"
 #include "util/json_validate.hpp"
 #include "util/log.hpp"
@@ -81,13 +82,7 @@ std::string literal_form(std::string_view json_text) {
   constexpr std::size_t parse_threshold = 10240;
   constexpr std::size_t max_literal = (std::size_t(1) << 30) - 2;
   if (json_text.size() > parse_threshold && (json_text.front() == '{' || json_text.front() == '[')) {
-    std::string out = "JSON.parse('";
-    out.reserve(json_text.size() + json_text.size() / 16 + 16);
-    for (char c : json_text) {
-      if (c == '\\' || c == '\'') out.push_back('\\');
-      out.push_back(c);
-    }
-    out += "')";
+    auto out = json_parse_literal(json_text);
     if (out.size() < max_literal) return out;
   }
   return std::string(json_text);

@@ -38,35 +38,6 @@ Result<PagePosition> position_from_json(const json::value& v) {
   return *read;
 }
 
-json::value position_json(const platform::PhysicalPosition& p) {
-  return json::object{{"x", p.x}, {"y", p.y}};
-}
-
-json::value size_json(const platform::PhysicalSize& s) {
-  return json::object{{"width", s.width}, {"height", s.height}};
-}
-
-json::value monitor_json(const platform::Monitor& m) {
-  json::object out;
-  out["name"] = m.name ? json::value(json::string(*m.name)) : json::value(nullptr);
-  out["size"] = size_json(m.bounds.size);
-  out["position"] = position_json(m.bounds.position);
-  out["workArea"] = json::object{{"position", position_json(m.work_area.position)},
-                                 {"size", size_json(m.work_area.size)}};
-  out["scaleFactor"] = m.scale_factor;
-  return out;
-}
-
-json::value monitor_json(const std::optional<platform::Monitor>& m) {
-  return m ? monitor_json(*m) : json::value(nullptr);
-}
-
-json::value theme_json(platform::Theme theme) {
-  return json::string(theme == platform::Theme::dark ? "dark" : "light");
-}
-
-json::value cursor_json(double x, double y) { return json::object{{"x", x}, {"y", y}}; }
-
 bool contains_logical_point(const platform::Monitor& m, double x, double y) {
   // Monitor records carry physical pixels; the desktop's own coordinates are
   // those divided by the monitor's scale.

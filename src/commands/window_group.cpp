@@ -4,6 +4,7 @@
 
 #include "bridge/arguments.hpp"
 #include "commands/geometry_json.hpp"
+#include "shell/page_json.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/json.hpp"
 
@@ -15,6 +16,10 @@
 
 namespace lomir::commands {
 namespace {
+using shell::monitor_json;
+using shell::position_json;
+using shell::size_json;
+using shell::theme_json;
 using bridge::Answer;
 using bridge::Invocation;
 namespace bj = boost::json;
@@ -148,7 +153,7 @@ std::shared_ptr<bridge::CommandGroup> make_window_group() {
       .async("monitor_from_point", bridge::with_args<PointArgs>(monitor_from_point))
       .async("cursor_position", window_query([](W&, P& p) {
                auto c = p.cursor_position();
-               return cursor_json(c.x, c.y);
+               return shell::point_json(c.x, c.y);
              }))
       .async("internal_toggle_maximize", window_query(toggle_maximize));
   return group;

@@ -26,9 +26,6 @@ Settings make_settings() {
   s.identifier = std::string(app_identifier);
   s.windows = {main_window_record()};
   s.frontend_url = frontend_url();
-  s.dev_url = frontend_url();
-  s.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                  "icons/icon.icns", "icons/icon.ico"};
   return s;
 }
 

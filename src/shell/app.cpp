@@ -5,11 +5,12 @@
 
 #include "shell/asset_handler.hpp"
 #include "shell/page_address.hpp"
+#include "shell/page_json.hpp"
+#include "shell/window_description.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
-#include "util/utf8.hpp"
 
 namespace lomir::shell {
 
@@ -100,9 +101,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   auto address = page_address(record.url, frontend);
   if (!address) return std::unexpected(address.error());
 
-  platform::WebViewDescription view;
-  view.label = label;
-  view.url = *address;
+  auto view = webview_description(record, *address);
   if (hooks_.page_scripts) view.user_scripts = hooks_.page_scripts(label, label);
   view.schemes.emplace_back("shell", [this](const std::string& webview, platform::SchemeRequest req,
                                             platform::SchemeResponder respond) {
@@ -110,12 +109,6 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   });
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
   view.ipc_handler = hooks_.ipc_message;
-  view.drag_drop_enabled = record.drag_drop_enabled;
-  view.user_agent = record.user_agent;
-  view.ephemeral = record.incognito;
-  view.devtools = record.devtools.value_or(false);
-  view.page_scripts_disabled = record.javascript_disabled;
-  if (const auto& c = record.background_color) view.background_color = platform::Rgba{c->r, c->g, c->b, c->a};
   view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
   view.on_document_committed = [this, label] { on_document_committed(label); };
@@ -125,40 +118,11 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     origins_.insert_or_assign(label, window_origin(*address));
   }
 
-  platform::WindowDescription desc;
-  desc.label = label;
-  desc.title = record.title;
-  desc.width = record.width;
-  desc.height = record.height;
-  desc.min_width = record.min_width;
-  desc.min_height = record.min_height;
-  desc.max_width = record.max_width;
-  desc.max_height = record.max_height;
-  desc.x = record.x;
-  desc.y = record.y;
-  desc.center = record.center;
-  desc.resizable = record.resizable;
-  desc.maximizable = record.maximizable;
-  desc.minimizable = record.minimizable;
-  desc.closable = record.closable;
-  desc.decorations = record.decorations;
-  desc.visible = record.visible;
-  desc.focus = record.focus;
-  desc.maximized = record.maximized;
-  desc.fullscreen = record.fullscreen;
-  desc.always_on_top = record.always_on_top;
-  desc.always_on_bottom = record.always_on_bottom;
-  desc.focusable = record.focusable;
-  desc.skip_taskbar = record.skip_taskbar;
-  desc.visible_on_all_workspaces = record.visible_on_all_workspaces;
-  if (record.theme)
-    desc.theme = *record.theme == config::Theme::dark ? platform::Theme::dark : platform::Theme::light;
-  desc.icon = rgba_of(context_.default_icon);
-
   platform::WindowCallbacks callbacks;
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
   callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
-  auto native = platform_->create_window(std::move(desc), std::move(callbacks));
+  auto native = platform_->create_window(window_description(record, rgba_of(context_.default_icon)),
+                                        std::move(callbacks));
   if (!native) {
     logger()->error("Error creating window: {}", native.error().message);
     return fail("runtime error: failed to create window");
@@ -178,8 +142,8 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     return fail("runtime error: failed to create webview");
   }
   webviews_.insert(webview);
-  emit_window_event(label, "shell://webview-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
-  emit_window_event(label, "shell://window-created", fmt::format(R"({{"label":{}}})", json::quote(label)));
+  emit_window_event(label, "shell://webview-created", label_json(label));
+  emit_window_event(label, "shell://window-created", label_json(label));
   return {};
 }
 
@@ -197,7 +161,9 @@ void App::answer_asset(const std::string& webview_label, platform::SchemeRequest
   });
 }
 
-void App::emit_window_event(const std::string& label, std::string_view event, std::string_view payload) {
+void App::emit_window_event(const std::string& label, std::string_view event,
+                            const boost::json::value& payload_value) {
+  const std::string payload = json::dump(payload_value);
   Result<void> sent;
   if (event == "shell://webview-created" || event == "shell://window-created")
     sent = events_.emit(event, payload);
@@ -214,23 +180,17 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, Resized>) {
-          emit_window_event(label, "shell://resize",
-                            fmt::format(R"({{"width":{},"height":{}}})", e.size.width, e.size.height));
+          emit_window_event(label, "shell://resize", size_json(e.size));
         } else if constexpr (std::is_same_v<E, Moved>) {
-          emit_window_event(label, "shell://move",
-                            fmt::format(R"({{"x":{},"y":{}}})", e.position.x, e.position.y));
+          emit_window_event(label, "shell://move", position_json(e.position));
         } else if constexpr (std::is_same_v<E, Focused>) {
-          emit_window_event(label, e.focused ? "shell://focus" : "shell://blur", "null");
+          emit_window_event(label, e.focused ? "shell://focus" : "shell://blur", nullptr);
         } else if constexpr (std::is_same_v<E, ScaleFactorChanged>) {
-          emit_window_event(label, "shell://scale-change",
-                            fmt::format(R"({{"scaleFactor":{},"size":{{"width":{},"height":{}}}}})",
-                                        json::format_f64(e.scale_factor), e.size.width,
-                                        e.size.height));
+          emit_window_event(label, "shell://scale-change", scale_change_json(e.scale_factor, e.size));
         } else if constexpr (std::is_same_v<E, ThemeChanged>) {
-          emit_window_event(label, "shell://theme-changed",
-                            e.theme == platform::Theme::dark ? "\"dark\"" : "\"light\"");
+          emit_window_event(label, "shell://theme-changed", theme_json(e.theme));
         } else if constexpr (std::is_same_v<E, Destroyed>) {
-          emit_window_event(label, "shell://destroyed", "null");
+          emit_window_event(label, "shell://destroyed", nullptr);
         }
       },
       event);
@@ -241,7 +201,7 @@ void App::on_window_event(const std::string& label, const platform::WindowEvent&
 bool App::on_close_requested(const std::string& label) {
   // A page that listens for the close request decides itself.
   bool prevent = events_.has_window_listener("shell://close-requested", label);
-  emit_window_event(label, "shell://close-requested", "null");
+  emit_window_event(label, "shell://close-requested", nullptr);
   auto flag = std::make_shared<std::atomic<bool>>(prevent);
   deliver(run_event::CloseRequested{label, flag});
   return flag->load();
@@ -261,31 +221,19 @@ void App::on_window_destroyed(const std::string& label) {
 }
 
 void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
-  auto position = [&] {
-    return fmt::format(R"({{"x":{},"y":{}}})", json::format_f64(drag.position.x),
-                       json::format_f64(drag.position.y));
-  };
-  auto paths = [&] {
-    boost::json::array list;
-    // A name that is not UTF-8 (an old archive's Latin-1, say) would make the
-    // engine drop the whole script; its bad bytes become U+FFFD instead.
-    for (const auto& p : drag.paths) list.emplace_back(utf8::lossy(p));
-    return json::dump(list);
-  };
   switch (drag.kind) {
     case platform::DragKind::enter:
-      emit_window_event(label, "shell://drag-enter",
-                        fmt::format(R"({{"paths":{},"position":{}}})", paths(), position()));
+      emit_window_event(label, "shell://drag-enter", dropped_paths_json(drag.paths, drag.position));
       break;
     case platform::DragKind::over:
-      emit_window_event(label, "shell://drag-over", fmt::format(R"({{"position":{}}})", position()));
+      emit_window_event(label, "shell://drag-over",
+                        boost::json::object{{"position", point_json(drag.position.x, drag.position.y)}});
       break;
     case platform::DragKind::drop:
-      emit_window_event(label, "shell://drag-drop",
-                        fmt::format(R"({{"paths":{},"position":{}}})", paths(), position()));
+      emit_window_event(label, "shell://drag-drop", dropped_paths_json(drag.paths, drag.position));
       break;
     case platform::DragKind::leave:
-      emit_window_event(label, "shell://drag-leave", "null");
+      emit_window_event(label, "shell://drag-leave", nullptr);
       break;
   }
 }

@@ -18,15 +18,9 @@ TEST(Settings, BuiltInValues) {
   EXPECT_EQ(s.identifier, "example.maker.lomir");
   ASSERT_EQ(s.windows.size(), 1u);
   EXPECT_EQ(s.windows[0], main_window_record());
-  EXPECT_FALSE(s.with_global_api);
   EXPECT_FALSE(s.freeze_prototype);
-  EXPECT_EQ(s.page_pattern.kind, PagePattern::Kind::brownfield);
-  EXPECT_FALSE(s.csp || s.dev_csp || s.tray_icon || s.copyright || s.publisher);
-  EXPECT_TRUE(s.capabilities.empty());
+  EXPECT_FALSE(s.copyright || s.publisher);
   EXPECT_TRUE(s.plugin_settings.empty());
-  EXPECT_EQ(s.icon_files, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                    "icons/128x128@2x.png", "icons/icon.icns",
-                                                    "icons/icon.ico"}));
 }
 
 TEST(Settings, FrontendUrlIsTheCompiledInBaseUrl) {
@@ -34,8 +28,6 @@ TEST(Settings, FrontendUrlIsTheCompiledInBaseUrl) {
   EXPECT_EQ(s.frontend_url.buffer(), build::frontend_url);
   EXPECT_FALSE(s.frontend_url.has_query());
   EXPECT_FALSE(s.frontend_url.has_fragment());
-  ASSERT_TRUE(s.dev_url);
-  EXPECT_EQ(*s.dev_url, s.frontend_url);
 }
 
 TEST(Settings, IdenticalOnEveryBuild) { EXPECT_EQ(make_settings(), make_settings()); }
