@@ -2,8 +2,8 @@
 // send them. Each input line is `<command>\t<JSON payload>`, the command
 // without its `plugin:menu|` prefix; "$0" to "$9" in a payload stand for
 // the resource id of the first to tenth menu entity the sequence created.
-// Every answer is checked like any bridge answer; the sequence's entities
-// are closed at the end so runs do not pile up.
+// Every answer is checked like any bridge answer; the page's resource table
+// is emptied at the end so runs do not pile up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <boost/json.hpp>
-#include <fmt/format.h>
 
 #include "fuzz/bridge_session.hpp"
 
@@ -62,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto rid = made.as_array()[0].to_number<std::uint32_t>(error);
     if (!error) rids.push_back(rid);
   }
-  for (auto rid : rids)
-    lomir::fuzz::checked_scheme_call(menu_call("resources|close", fmt::format(R"({{"rid":{}}})", rid)));
+  // Every entity the sequence was handed (by `new`, `items`, `get`, ...) goes,
+  // so runs do not pile up in the page's table.
+  lomir::fuzz::session().app().webviews().find("main")->resources.clear();
   return 0;
 }
