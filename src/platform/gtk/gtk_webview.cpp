@@ -87,8 +87,8 @@ class BodyRead {
     offset_ = body_.size();
     const std::size_t want = std::min(chunk, max_scheme_body + 1 - offset_);
     body_.resize(offset_ + want);
-    g_input_stream_read_async(stream_.get(), body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr, on_read,
-                              this);
+    g_input_stream_read_async(stream_.get(), body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr,
+                              on_read, this);
   }
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
@@ -234,7 +234,9 @@ void WebViewImpl::build(GtkContainer* parent) {
       "enable-javascript-markup", description_.page_scripts_disabled ? FALSE : TRUE,
       "media-playback-requires-user-gesture", FALSE, "enable-tabs-to-links", TRUE,
       "enable-back-forward-navigation-gestures", FALSE, nullptr));
-  if (description_.user_agent) webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
+  if (description_.user_agent) {
+    webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                        "user-content-manager", content_.get(), "settings", settings.get(),
                                        "is-ephemeral", description_.ephemeral ? TRUE : FALSE, nullptr));
@@ -344,7 +346,8 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
   const auto entry = std::ranges::find_if(description_.schemes,
                                           [&](const auto& pair) { return pair.first == scheme; });
   if (entry == description_.schemes.end() || !entry->second) {
-    const GErrorHolder error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str()));
+    const GErrorHolder error(
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str()));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }

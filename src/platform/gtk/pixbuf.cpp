@@ -17,7 +17,8 @@ GObjectRef<GdkPixbuf> pixbuf_from(const RgbaImage& image, int height) {
   if (!pixbuf || height <= 0 || static_cast<int>(image.height) == height) return pixbuf;
   const double ratio = static_cast<double>(height) / image.height;
   const int width = std::max(1, static_cast<int>(image.width * ratio + 0.5));
-  return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
+  return GObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_scale_simple(pixbuf.get(), width, height, GDK_INTERP_BILINEAR));
 }
 
 }  // namespace lomir::platform::gtk

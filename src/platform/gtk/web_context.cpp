@@ -18,7 +18,8 @@ std::string& application_id() {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   WebViewImpl* view = WebViewImpl::from_native(webkit_uri_scheme_request_get_web_view(request));
   if (view == nullptr) {
-    const GErrorHolder error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
+    const GErrorHolder error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
