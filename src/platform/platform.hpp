@@ -114,6 +114,24 @@ struct DragEvent {
   LogicalPosition position;        // top-left origin, whole points
 };
 
+// The back and forward mouse buttons, which the engine leaves alone: the
+// backend reports what it saw over the view, and the portable side turns it
+// into what the page gets.
+enum class ExtraButton { back, forward };
+struct ExtraButtonEvent {
+  bool pressed = true;  // false: released
+  ExtraButton button = ExtraButton::back;
+  int click_count = 1;  // presses of this button in quick succession, this one included
+  struct Held {
+    bool primary = false, secondary = false, middle = false, back = false, forward = false;
+  } held;                           // buttons down once this press or release is done
+  LogicalPosition position;         // in the view, whole points from its top-left
+  LogicalPosition screen_position;  // on the screen
+  struct Modifiers {
+    bool shift = false, control = false, alt = false, meta = false;
+  } modifiers;
+};
+
 struct WebViewDescription {
   std::string label;
   std::string url;                           // loaded at creation
@@ -127,6 +145,7 @@ struct WebViewDescription {
   bool page_scripts_disabled = false;     // the page's own scripts do not run
   std::optional<Rgba> background_color;   // shown under the page
   std::function<void(DragEvent)> on_drag;               // main thread
+  std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
   std::function<void()> on_content_process_terminated;  // main thread
   // A script condition that holds only in a document the shell trusts; see
   // WebView::evaluate_in_local_page.
@@ -296,36 +315,24 @@ class Platform {
   // reports Reopen and, for a launch with arguments, Opened (true: this
   // process then ends with status 0). A running instance that does not answer
   // promptly is not waited for: false, and this process runs on its own.
-  virtual bool defer_to_running_instance(const std::vector<std::string>& arguments) {
-    (void)arguments;
-    return false;
-  }
+  virtual bool defer_to_running_instance(const std::vector<std::string>& arguments) = 0;
 
   virtual Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                         WindowCallbacks callbacks) = 0;
 
   // The application's own name, version and icon: the About panel shows
   // them wherever an about record leaves them out.
-  virtual void set_application_facts(AboutInfo facts) { (void)facts; }
+  virtual void set_application_facts(AboutInfo facts) = 0;
 
   // Menus (main thread). The menu bar shows `menu` (a root's children),
   // replacing the previous one; an empty list removes it.
-  virtual void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) {
-    (void)menu;
-    (void)on_activate;
-  }
+  virtual void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) = 0;
   // Shows `menu` as a context menu over the content of window `window_label`,
   // at `position` (logical, from the content's top-left) or at the pointer.
   // `dismissed` runs once when the menu closes, after any activation.
   virtual void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
                           std::optional<LogicalPosition> position, MenuActivation on_activate,
-                          std::function<void()> dismissed) {
-    (void)window_label;
-    (void)menu;
-    (void)position;
-    (void)on_activate;
-    dismissed();
-  }
+                          std::function<void()> dismissed) = 0;
 
   // Screen facts (main thread).
   virtual std::vector<Monitor> monitors() const = 0;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "shell/asset_handler.hpp"
+#include "shell/extra_button_script.hpp"
 #include "shell/page_address.hpp"
 #include "shell/page_json.hpp"
 #include "shell/window_description.hpp"
@@ -110,6 +111,10 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
   view.ipc_handler = hooks_.ipc_message;
   view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
+  // Whatever document shows gets them, as the engine's own mouse events.
+  view.on_extra_button = [this, label](const platform::ExtraButtonEvent& event) {
+    if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
+  };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
   view.on_document_committed = [this, label] { on_document_committed(label); };
   view.local_page_test = local_page_test(frontend);

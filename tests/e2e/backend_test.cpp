@@ -18,6 +18,7 @@
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "shell/extra_button_script.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -96,6 +97,15 @@ class Backend : public testing::Test {
   }
 
   void press_back_on_second_page(const std::string& title, bool cancel_mouseup);
+
+  // A view whose back and forward buttons reach the page as in the shell.
+  WebViewDescription showing_with_extra_buttons(std::string url) {
+    WebViewDescription description = showing(std::move(url));
+    description.on_extra_button = [this](const platform::ExtraButtonEvent& event) {
+      view->evaluate(shell::extra_button_script(event));
+    };
+    return description;
+  }
 
   std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform(kApplicationId);
   TestServer server;
@@ -368,7 +378,7 @@ TEST_F(Backend, BackMouseButtonReachesThePageAndGoesBack) {
       });
   });
   ASSERT_EQ(run([&] {
-              open("Back button", showing(server.url("/first.html")));
+              open("Back button", showing_with_extra_buttons(server.url("/first.html")));
               press_back_on_second_page("Back button", false);
             }),
             0);
@@ -385,7 +395,7 @@ TEST_F(Backend, CancelledBackButtonMouseupStaysOnThePage) {
     if (body.find("mouseup") != std::string::npos) timers.after(500ms, [&] { platform->exit(0); });
   });
   ASSERT_EQ(run([&] {
-              open("Cancelled back button", showing(server.url("/first.html")));
+              open("Cancelled back button", showing_with_extra_buttons(server.url("/first.html")));
               press_back_on_second_page("Cancelled back button", true);
             }),
             0);

@@ -62,6 +62,12 @@ TEST_F(MenuCommands, DefaultMenuIsInstalledAsTheBar) {
   ASSERT_TRUE(bar[0].children[0].about);
   EXPECT_EQ(bar[0].children[0].about->name, "罗米尔工作站");
   EXPECT_EQ(bar[0].children[0].about->version, "0.1.0");
+  // An About entry without a record shows the application's own facts.
+  const auto& facts = h.platform().application_facts();
+  EXPECT_EQ(facts.name, "罗米尔工作站");
+  EXPECT_EQ(facts.version, "0.1.0");
+  ASSERT_TRUE(facts.icon);
+  EXPECT_GT(facts.icon->width, 0u);
   // About acts natively: no menu event.
   h.webview().take_scripts();
   h.platform().choose_menu_entry(bar[0].children[0].token);

@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/pixbuf.hpp"
 #include "util/log.hpp"
@@ -170,10 +171,8 @@ const char* freedesktop_icon(std::string_view name) {
 
 GtkWidget* icon_image(const MenuEntry& entry) {
   if (entry.icon) {
-    if (GdkPixbuf* pixbuf = pixbuf_from(*entry.icon, kIconHeight)) {
-      GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-      g_object_unref(pixbuf);
-      return image;
+    if (const auto pixbuf = pixbuf_from(*entry.icon, kIconHeight)) {
+      return gtk_image_new_from_pixbuf(pixbuf.get());
     }
     logger()->warn("menu icon of `{}` ignored: its sizes do not match its bytes", entry.text);
     return nullptr;
@@ -235,10 +234,7 @@ void show_about(GtkWindow* parent, const AboutInfo& info) {
     gtk_about_dialog_set_wrap_license(dialog, TRUE);
   }
   if (info.icon) {
-    if (GdkPixbuf* logo = pixbuf_from(*info.icon, 0)) {
-      gtk_about_dialog_set_logo(dialog, logo);
-      g_object_unref(logo);
-    }
+    if (const auto logo = pixbuf_from(*info.icon, 0)) gtk_about_dialog_set_logo(dialog, logo.get());
   }
   if (program != nullptr) gtk_about_dialog_set_program_name(dialog, program);
   if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
@@ -397,15 +393,14 @@ struct Builder {
 // it activates the chosen item.
 struct Popup {
   std::function<void()> dismissed;
-  GtkWidget* menu = nullptr;
+  GObjectRef<GtkWidget> menu;
   bool done = false;
 };
 
 gboolean finish_popup(gpointer data) {
   auto* popup = static_cast<Popup*>(data);
   if (popup->dismissed) popup->dismissed();
-  gtk_widget_destroy(popup->menu);
-  g_object_unref(popup->menu);
+  gtk_widget_destroy(popup->menu.get());
   delete popup;
   return G_SOURCE_REMOVE;
 }
@@ -437,11 +432,10 @@ void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
     window.set_menu_bar(nullptr, nullptr);
     return;
   }
-  GtkAccelGroup* accelerators = gtk_accel_group_new();
-  Builder builder{std::move(services), window.weak_from_this(), accelerators};
+  const auto accelerators = GObjectRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
+  Builder builder{std::move(services), window.weak_from_this(), accelerators.get()};
   GtkWidget* bar = builder.fill(gtk_menu_bar_new(), menu);
-  window.set_menu_bar(bar, accelerators);
-  g_object_unref(accelerators);
+  window.set_menu_bar(bar, accelerators.get());
 }
 
 void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
@@ -466,7 +460,7 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   } else if (pointer != nullptr) {
     gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }
-  auto* popup = new Popup{std::move(dismissed), GTK_WIDGET(g_object_ref(shell))};
+  auto* popup = new Popup{std::move(dismissed), GObjectRef<GtkWidget>::ref(shell)};
   g_signal_connect(shell, "deactivate", G_CALLBACK(on_popup_deactivate), popup);
   // Asked for by the page rather than by an input event: the menu still
   // needs one to take the pointer and keyboard from.

@@ -8,6 +8,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -57,7 +58,7 @@ class GtkPlatform final : public Platform {
       queue_->close();
       return exit_status_;
     }
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
     running_platform = this;
     // Ahead of anything posted during startup.
     ready_source_ = g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
@@ -67,15 +68,14 @@ class GtkPlatform final : public Platform {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
       signal_sources.push_back(g_unix_signal_add(signal, on_terminate_signal, this));
 
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
 
     ended_ = true;
     queue_->close();
     for (const guint source : signal_sources) g_source_remove(source);
     if (ready_source_ != 0) g_source_remove(ready_source_);
     if (lost_display_source_ != 0) g_source_remove(lost_display_source_);
-    g_main_loop_unref(loop_);
-    loop_ = nullptr;
+    loop_.reset();
     running_platform = nullptr;
     // Windows destroyed in the last turn are gone on the server when run returns.
     GdkDisplay* display = gdk_display_get_default();
@@ -225,7 +225,7 @@ class GtkPlatform final : public Platform {
     ended_ = true;
     queue_->close();  // nothing posted from here on runs
     if (instance_) instance_->stop_listening();
-    if (loop_ != nullptr) g_main_loop_quit(loop_);
+    if (loop_) g_main_loop_quit(loop_.get());
   }
 
   static gboolean on_ready(gpointer data) {
@@ -257,11 +257,10 @@ class GtkPlatform final : public Platform {
   // a page that keeps its window open on close would leave no way out.
   void add_quit_shortcut(GtkWindow* window) {
     if (window == nullptr) return;
-    GtkAccelGroup* group = gtk_accel_group_new();
+    const auto group = GObjectRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
     GClosure* closure = g_cclosure_new(G_CALLBACK(on_quit_shortcut), this, nullptr);
-    gtk_accel_group_connect(group, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE, closure);
-    gtk_window_add_accel_group(window, group);
-    g_object_unref(group);
+    gtk_accel_group_connect(group.get(), GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE, closure);
+    gtk_window_add_accel_group(window, group.get());
   }
 
   std::shared_ptr<const MenuServices> services(MenuActivation on_activate) {
@@ -278,7 +277,7 @@ class GtkPlatform final : public Platform {
   std::thread::id main_thread_;
   std::shared_ptr<PostQueue> queue_;
   LoopCallbacks callbacks_;
-  GMainLoop* loop_ = nullptr;
+  GOwned<GMainLoop, &g_main_loop_unref> loop_;
   guint ready_source_ = 0;
   int exit_status_ = 0;
   std::atomic<bool> ended_{false};

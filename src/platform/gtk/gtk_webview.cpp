@@ -38,16 +38,13 @@ std::string relay_script() {
 }
 
 std::string string_member(JSCValue* object, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (jsc_value_is_string(member)) {
-    gchar* chars = jsc_value_to_string(member);
-    text = chars != nullptr ? chars : "";
-    g_free(chars);
-  }
-  g_object_unref(member);
-  return text;
+  const auto member = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+  if (!jsc_value_is_string(member.get())) return {};
+  const GText chars(jsc_value_to_string(member.get()));
+  return chars ? chars.get() : "";
 }
+
+using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
 void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
 
@@ -62,14 +59,10 @@ bool offers_uri_list(GdkDragContext* context) {
 
 std::vector<std::string> file_paths(GtkSelectionData* selection) {
   std::vector<std::string> paths;
-  gchar** uris = gtk_selection_data_get_uris(selection);
-  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
-    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
+  const GTextList uris(gtk_selection_data_get_uris(selection));
+  for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
+    if (const GText path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
   }
-  g_strfreev(uris);
   return paths;
 }
 
@@ -84,38 +77,35 @@ class BodyRead {
 
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
-  ~BodyRead() { g_object_unref(stream_); }
 
  private:
   BodyRead(GInputStream* stream, SchemeBodyReceiver done)
-      : stream_(G_INPUT_STREAM(g_object_ref(stream))), done_(std::move(done)) {}
+      : stream_(GObjectRef<GInputStream>::ref(stream)), done_(std::move(done)) {}
 
   void read_chunk() {
     constexpr std::size_t chunk = 256u << 10;
     offset_ = body_.size();
     const std::size_t want = std::min(chunk, max_scheme_body + 1 - offset_);
     body_.resize(offset_ + want);
-    g_input_stream_read_async(stream_, body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr, on_read,
-                              this);
+    g_input_stream_read_async(stream_.get(), body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr,
+                              on_read, this);
   }
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<BodyRead*>(data);
     GError* error = nullptr;
     const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    const GErrorHolder held_error(error);
     self->body_.resize(self->offset_ + static_cast<std::size_t>(std::max<gssize>(read, 0)));
     if (read > 0 && self->body_.size() <= max_scheme_body) return self->read_chunk();
-    if (error != nullptr) {
-      logger()->error("failed to read a request body: {}", error->message);
-      g_error_free(error);
-    }
+    if (error != nullptr) logger()->error("failed to read a request body: {}", error->message);
     std::unique_ptr<BodyRead> done(self);
     const bool too_large = self->body_.size() > max_scheme_body;
     if (too_large) self->body_ = {};
     self->done_(std::move(self->body_), too_large);
   }
 
-  GInputStream* stream_;
+  GObjectRef<GInputStream> stream_;
   SchemeBodyReceiver done_;
   std::vector<std::uint8_t> body_;
   std::size_t offset_ = 0;
@@ -134,7 +124,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
  public:
   PendingRequest(WebKitURISchemeRequest* request, std::shared_ptr<PostQueue> queue,
                  std::weak_ptr<WebViewImpl> view)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+      : request_(GObjectRef<WebKitURISchemeRequest>::ref(request)),
         queue_(std::move(queue)),
         view_(std::move(view)),
         main_thread_(std::this_thread::get_id()) {}
@@ -143,13 +133,12 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   PendingRequest& operator=(const PendingRequest&) = delete;
 
   // An unanswered request stays unanswered (the page keeps waiting), as
-  // the portable side intends when it drops a responder.
+  // the portable side intends when it drops a responder. The request is let
+  // go of on the main thread only: from another thread its reference goes to
+  // a task there, and once the loop has ended it is left alone.
   ~PendingRequest() {
-    if (std::this_thread::get_id() == main_thread_) {
-      g_object_unref(request_);
-    } else {
-      queue_->post([request = request_] { g_object_unref(request); });
-    }
+    if (std::this_thread::get_id() == main_thread_) return;
+    queue_->post([request = request_.release()] { GObjectRef<WebKitURISchemeRequest>::adopt(request); });
   }
 
   void answer(SchemeResponse response) {
@@ -169,9 +158,11 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     // GLib takes the body over as it is, without a copy.
     auto* body = new std::vector<std::uint8_t>(std::move(response.body));
     const gsize length = body->size();
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, delete_body, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* native = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
+    const GBytesHolder bytes(g_bytes_new_with_free_func(body->data(), length, delete_body, body));
+    const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto held_native = GObjectRef<WebKitURISchemeResponse>::adopt(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    WebKitURISchemeResponse* native = held_native.get();
     webkit_uri_scheme_response_set_status(native, response.status, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
@@ -187,44 +178,17 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
       }
     }
     webkit_uri_scheme_response_set_http_headers(native, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request_, native);
-    g_object_unref(native);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_request_finish_with_response(request_.get(), native);
   }
 
   static void delete_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
 
-  WebKitURISchemeRequest* request_;
+  GObjectRef<WebKitURISchemeRequest> request_;
   std::shared_ptr<PostQueue> queue_;
   std::weak_ptr<WebViewImpl> view_;
   std::thread::id main_thread_;
   std::atomic<bool> answered_{false};
 };
-
-// Fires a DOM mouse event for the back (3) or forward (4) button at the
-// element under the pointer; an uncancelled mouseup walks the history.
-std::string extra_button_script(bool press, bool back, int buttons, int detail, LogicalPosition client,
-                                double screen_x, double screen_y, GdkModifierType state) {
-  const char* type = press ? "mousedown" : "mouseup";
-  const char* step = press ? "" : (back ? "history.back();" : "history.forward();");
-  const auto flag = [state](int mask) { return (state & mask) != 0 ? "true" : "false"; };
-  return fmt::format(
-      "(() => {{"
-      " const target = document.elementFromPoint({x}, {y}) || document.documentElement;"
-      " if (!target) return;"
-      " const event = new MouseEvent('{type}', {{bubbles: true, cancelable: true, composed: true,"
-      " view: window, detail: {detail}, screenX: {sx}, screenY: {sy}, clientX: {x}, clientY: {y},"
-      " ctrlKey: {ctrl}, shiftKey: {shift}, altKey: {alt}, metaKey: {meta},"
-      " button: {button}, buttons: {buttons}}});"
-      " if (target.dispatchEvent(event)) {{ {step} }}"
-      " }})();",
-      fmt::arg("x", client.x), fmt::arg("y", client.y), fmt::arg("type", type),
-      fmt::arg("detail", detail), fmt::arg("sx", screen_x), fmt::arg("sy", screen_y),
-      fmt::arg("ctrl", flag(GDK_CONTROL_MASK)), fmt::arg("shift", flag(GDK_SHIFT_MASK)),
-      fmt::arg("alt", flag(GDK_MOD1_MASK)), fmt::arg("meta", flag(GDK_META_MASK | GDK_SUPER_MASK)),
-      fmt::arg("button", back ? 3 : 4), fmt::arg("buttons", buttons), fmt::arg("step", step));
-}
 
 }  // namespace
 
@@ -245,38 +209,37 @@ WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
 }
 
 void WebViewImpl::build(GtkContainer* parent) {
-  content_ = webkit_user_content_manager_new();
+  content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const std::string& source : description_.user_scripts) {
-    WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
+    const UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                   nullptr));
+    webkit_user_content_manager_add_script(content_.get(), script.get());
   }
   const std::string relay = relay_script();
-  WebKitUserScript* relay_user_script = webkit_user_script_new_for_world(
+  const UserScript relay_user_script(webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kRelayWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, relay_user_script);
-  webkit_user_script_unref(relay_user_script);
-  g_signal_connect(content_, "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_, "ipc", kRelayWorld);
+      kRelayWorld, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_.get(), relay_user_script.get());
+  g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", kRelayWorld);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
 
   // The inspector only when asked for; media may play without a gesture;
   // Tab also reaches links; no back/forward swipes. Disabled page scripts
   // leave the injected ones running.
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  const auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "enable-developer-extras", description_.devtools ? TRUE : FALSE,
       "enable-javascript-markup", description_.page_scripts_disabled ? FALSE : TRUE,
       "media-playback-requires-user-gesture", FALSE, "enable-tabs-to-links", TRUE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr);
-  if (description_.user_agent) webkit_settings_set_user_agent(settings, description_.user_agent->c_str());
+      "enable-back-forward-navigation-gestures", FALSE, nullptr));
+  if (description_.user_agent) {
+    webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
+  }
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
-                                       "user-content-manager", content_, "settings", settings,
+                                       "user-content-manager", content_.get(), "settings", settings.get(),
                                        "is-ephemeral", description_.ephemeral ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
   if (const auto& color = description_.background_color) {
     const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
@@ -383,9 +346,9 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
   const auto entry = std::ranges::find_if(description_.schemes,
                                           [&](const auto& pair) { return pair.first == scheme; });
   if (entry == description_.schemes.end() || !entry->second) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorHolder error(
+        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
 
@@ -402,10 +365,7 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
         &gathered.headers);
   }
   // Read only if the handler accepts the headers, and then off the stack.
-  std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request),
-                                     [](GInputStream* stream) {
-                                       if (stream != nullptr) g_object_unref(stream);
-                                     });
+  auto body = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   gathered.read_body = [weak = weak_from_this(), body](SchemeBodyReceiver receive) {
     if (auto self = weak.lock()) self->read_body_in_turn(body, std::move(receive));
   };
@@ -415,7 +375,7 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
                 [pending](SchemeResponse response) { pending->answer(std::move(response)); });
 }
 
-void WebViewImpl::read_body_in_turn(std::shared_ptr<GInputStream> body, SchemeBodyReceiver receive) {
+void WebViewImpl::read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive) {
   body_reads_.push_back({std::move(body), std::move(receive)});
   if (body_reads_.size() == 1) read_first_body();
 }
@@ -490,9 +450,9 @@ void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
   impl.view_ = nullptr;
   if (impl.drag_.leave_source != 0) g_source_remove(impl.drag_.leave_source);
   impl.drag_ = {};
-  if (impl.content_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(impl.content_, self);
-    g_clear_object(&impl.content_);
+  if (impl.content_) {
+    g_signal_handlers_disconnect_by_data(impl.content_.get(), self);
+    impl.content_.reset();
   }
 }
 
@@ -543,18 +503,20 @@ bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
   }
   (back ? b.back_down : b.forward_down) = press;
 
-  const auto state = static_cast<GdkModifierType>(event->state);
-  int buttons = 0;
-  if (state & GDK_BUTTON1_MASK) buttons |= 1;
-  if (state & GDK_BUTTON3_MASK) buttons |= 2;
-  if (state & GDK_BUTTON2_MASK) buttons |= 4;
-  if (b.back_down) buttons |= 8;
-  if (b.forward_down) buttons |= 16;
-
-  run_script(extra_button_script(press, back, buttons, std::max(b.click_count, 1),
-                                 pointer_in_view(event->x_root, event->y_root), event->x_root,
-                                 event->y_root, state));
-  return true;  // the page sees only the event built above
+  if (!description_.on_extra_button) return true;
+  const auto is_set = [state = event->state](guint mask) { return (state & mask) != 0; };
+  ExtraButtonEvent reported;
+  reported.pressed = press;
+  reported.button = back ? ExtraButton::back : ExtraButton::forward;
+  reported.click_count = std::max(b.click_count, 1);
+  reported.held = {is_set(GDK_BUTTON1_MASK), is_set(GDK_BUTTON3_MASK), is_set(GDK_BUTTON2_MASK),
+                   b.back_down, b.forward_down};
+  reported.position = pointer_in_view(event->x_root, event->y_root);
+  reported.screen_position = {event->x_root, event->y_root};
+  reported.modifiers = {is_set(GDK_SHIFT_MASK), is_set(GDK_CONTROL_MASK), is_set(GDK_MOD1_MASK),
+                        is_set(GDK_META_MASK | GDK_SUPER_MASK)};
+  description_.on_extra_button(reported);
+  return true;  // the engine does not see these buttons at all
 }
 
 // ---- file drags -------------------------------------------------------------------

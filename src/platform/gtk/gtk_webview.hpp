@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/platform.hpp"
 
@@ -59,10 +60,10 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   // Scheme bodies are read one at a time, in the order their requests came,
   // so that calls reach the shell in that order.
   struct BodyReadTurn {
-    std::shared_ptr<GInputStream> stream;  // null: no body
+    GObjectRef<GInputStream> stream;  // null: no body
     SchemeBodyReceiver receive;
   };
-  void read_body_in_turn(std::shared_ptr<GInputStream> body, SchemeBodyReceiver receive);
+  void read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive);
   void read_first_body();
 
   void build(GtkContainer* parent);
@@ -92,7 +93,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   std::shared_ptr<PostQueue> queue_;
   WebViewDescription description_;
   WebKitWebView* view_ = nullptr;  // null once destroyed
-  WebKitUserContentManager* content_ = nullptr;  // released with the view
+  GObjectRef<WebKitUserContentManager> content_;  // released with the view
   DragState drag_;
   ExtraButtons buttons_;
   std::deque<BodyReadTurn> body_reads_;  // the first is being read

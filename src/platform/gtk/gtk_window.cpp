@@ -4,9 +4,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_screen.hpp"
-#include "platform/gtk/pixbuf.hpp"
 #include "platform/gtk/gtk_webview.hpp"
+#include "platform/gtk/pixbuf.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk {
@@ -31,8 +32,8 @@ Theme system_theme() {
   gchar* name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
                nullptr);
+  const GText held_name(name);
   std::string theme_name = name != nullptr ? name : "";
-  g_free(name);
   std::ranges::transform(theme_name, theme_name.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return prefer_dark || theme_name.find("dark") != std::string::npos ? Theme::dark : Theme::light;
@@ -72,9 +73,8 @@ void WindowImpl::build() {
   gtk_window_set_accept_focus(window_, d.focusable);
   gtk_window_set_skip_taskbar_hint(window_, d.skip_taskbar);
   if (d.visible_on_all_workspaces) gtk_window_stick(window_);
-  if (GdkPixbuf* icon = pixbuf_from(d.icon)) {
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
+  if (const auto icon = pixbuf_from(d.icon)) {
+    gtk_window_set_icon(window_, icon.get());
   } else if (!d.icon.rgba.empty()) {
     logger()->warn("window icon ignored: {}x{} does not match {} bytes", d.icon.width, d.icon.height,
                    d.icon.rgba.size());
@@ -312,13 +312,11 @@ std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription descripti
 
 GtkWidget* WindowImpl::content_view() const {
   if (window_ == nullptr) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(page_));
-  GtkWidget* view = nullptr;
-  for (GList* child = children; child != nullptr && view == nullptr; child = child->next) {
-    if (WEBKIT_IS_WEB_VIEW(child->data)) view = GTK_WIDGET(child->data);
+  const GOwned<GList, &g_list_free> children(gtk_container_get_children(GTK_CONTAINER(page_)));
+  for (GList* child = children.get(); child != nullptr; child = child->next) {
+    if (WEBKIT_IS_WEB_VIEW(child->data)) return GTK_WIDGET(child->data);
   }
-  g_list_free(children);
-  return view;
+  return nullptr;
 }
 
 void WindowImpl::set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators) {

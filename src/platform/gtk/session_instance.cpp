@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk {
@@ -40,11 +41,8 @@ std::string file_name_part(std::string_view text) {
 }
 
 bool same_user(GSocket* socket) {
-  GCredentials* credentials = g_socket_get_credentials(socket, nullptr);
-  if (credentials == nullptr) return false;
-  const uid_t peer = g_credentials_get_unix_user(credentials, nullptr);
-  g_object_unref(credentials);
-  return peer == getuid();
+  const auto credentials = GObjectRef<GCredentials>::adopt(g_socket_get_credentials(socket, nullptr));
+  return credentials && g_credentials_get_unix_user(credentials.get(), nullptr) == getuid();
 }
 
 // The lock's descriptor while this process holds it, or -1 (errno tells
@@ -64,12 +62,13 @@ enum class Handed { taken, refused, no_answer };
 // Sends the arguments after the program, each ended by a NUL byte, then
 // waits for the running instance to say it took them.
 Handed hand_over(const std::string& socket_path, const std::vector<std::string>& arguments) {
-  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+  const auto held_socket = GObjectRef<GSocket>::adopt(
+      g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
+  GSocket* socket = held_socket.get();
   if (socket == nullptr) return Handed::refused;
   g_socket_set_timeout(socket, kAnswerSeconds);
-  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
-  const bool connected = g_socket_connect(socket, address, nullptr, nullptr);
-  g_object_unref(address);
+  const auto address = GObjectRef<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
+  const bool connected = g_socket_connect(socket, address.get(), nullptr, nullptr);
   Handed result = Handed::refused;
   if (connected && same_user(socket)) {
     std::string message;
@@ -87,15 +86,14 @@ Handed hand_over(const std::string& socket_path, const std::vector<std::string>&
     if (sent) sent = g_socket_shutdown(socket, FALSE, TRUE, &error);
     char answer[8] = {};
     const gssize read = sent ? g_socket_receive(socket, answer, sizeof answer, nullptr, &error) : -1;
+    const GErrorHolder held_error(error);  // set by at most one of the calls above
     if (read > 0 && std::string_view(answer, static_cast<std::size_t>(read)) == kTaken) {
       result = Handed::taken;
     } else if (error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
       result = Handed::no_answer;
     }
-    if (error != nullptr) g_error_free(error);
   }
   g_socket_close(socket, nullptr);
-  g_object_unref(socket);
   return result;
 }
 
@@ -105,7 +103,7 @@ struct SessionInstance::State {
   SessionInstance::Handover on_handover;
   std::string socket_path;
   int lock_fd = -1;
-  GSocketService* service = nullptr;
+  GObjectRef<GSocketService> service;
   int pending = 0;
   bool listening = false;
 };
@@ -115,20 +113,18 @@ namespace {
 // One launch handing over: its bytes are read without blocking the loop.
 struct Incoming {
   Incoming(std::shared_ptr<SessionInstance::State> state, GSocketConnection* connection)
-      : state(std::move(state)), connection(G_SOCKET_CONNECTION(g_object_ref(connection))) {}
+      : state(std::move(state)), connection(GObjectRef<GSocketConnection>::ref(connection)) {}
   Incoming(const Incoming&) = delete;
   Incoming& operator=(const Incoming&) = delete;
   ~Incoming() {
     if (timeout != 0) g_source_remove(timeout);
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    g_object_unref(connection);
-    g_object_unref(cancellable);
+    g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
     --state->pending;
   }
 
   std::shared_ptr<SessionInstance::State> state;
-  GSocketConnection* connection;
-  GCancellable* cancellable = g_cancellable_new();
+  GObjectRef<GSocketConnection> connection;
+  GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   guint timeout = 0;
   std::string received;
   char chunk[4096] = {};
@@ -153,16 +149,16 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
       arguments.push_back(incoming->received.substr(start, end - start));
     }
     if (state->on_handover) state->on_handover(std::move(arguments));
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection));
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection.get()));
     g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr);
   }
   delete incoming;  // anything else (too much, an error, shutting down) gets no answer
 }
 
 void read_more(Incoming* incoming) {
-  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection));
+  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection.get()));
   g_input_stream_read_async(in, incoming->chunk, sizeof incoming->chunk, G_PRIORITY_DEFAULT,
-                            incoming->cancellable, on_read, incoming);
+                            incoming->cancellable.get(), on_read, incoming);
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
@@ -179,7 +175,7 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
       [](gpointer data) {
         auto* incoming = static_cast<Incoming*>(data);
         incoming->timeout = 0;
-        g_cancellable_cancel(incoming->cancellable);
+        g_cancellable_cancel(incoming->cancellable.get());
         return G_SOURCE_REMOVE;
       },
       incoming);
@@ -199,23 +195,22 @@ std::unique_ptr<SessionInstance> listen_at(const std::string& socket_path, int l
   state->lock_fd = lock_fd;
   // Left behind by an instance that has ended: the lock says none runs.
   unlink(socket_path.c_str());
-  state->service = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  state->service = GObjectRef<GSocketService>::adopt(g_socket_service_new());
+  const auto address = GObjectRef<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
   GError* error = nullptr;
-  const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service), address,
+  const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service.get()), address.get(),
                                                    G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
                                                    nullptr, nullptr, &error);
-  g_object_unref(address);
+  const GErrorHolder held_error(error);
   if (!bound) {
     logger()->warn("single instance: cannot listen on {}: {}", socket_path, error->message);
-    g_error_free(error);
   } else {
     chmod(socket_path.c_str(), 0600);
     state->listening = true;
-    g_signal_connect_data(state->service, "incoming", G_CALLBACK(on_incoming),
+    g_signal_connect_data(state->service.get(), "incoming", G_CALLBACK(on_incoming),
                           new std::shared_ptr<SessionInstance::State>(state), release_state_ref,
                           GConnectFlags(0));
-    g_socket_service_start(state->service);
+    g_socket_service_start(state->service.get());
   }
   return std::make_unique<SessionInstance>(std::move(state));
 }
@@ -226,15 +221,16 @@ SessionInstance::SessionInstance(std::shared_ptr<State> state) : state_(std::mov
 
 SessionInstance::~SessionInstance() {
   stop_listening();
-  g_object_unref(state_->service);
+  // The service's handler holds the state: letting go of the service ends both.
+  state_->service.reset();
   if (state_->lock_fd >= 0) close(state_->lock_fd);
 }
 
 void SessionInstance::stop_listening() {
   if (!state_->listening) return;
   state_->listening = false;
-  g_socket_service_stop(state_->service);
-  g_socket_listener_close(G_SOCKET_LISTENER(state_->service));
+  g_socket_service_stop(state_->service.get());
+  g_socket_listener_close(G_SOCKET_LISTENER(state_->service.get()));
   // Removed while the lock is still held, so it is never a successor's.
   unlink(state_->socket_path.c_str());
 }

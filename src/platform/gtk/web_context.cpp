@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_webview.hpp"
 #include "util/log.hpp"
 
@@ -17,9 +18,9 @@ std::string& application_id() {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   WebViewImpl* view = WebViewImpl::from_native(webkit_uri_scheme_request_get_web_view(request));
   if (view == nullptr) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorHolder error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   view->handle_scheme_request(request);
@@ -32,22 +33,17 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 }
 
 WebKitWebContext* build_context() {
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), application_id().c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), application_id().c_str(), nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  const GText data_dir(g_build_filename(g_get_user_data_dir(), application_id().c_str(), nullptr));
+  const GText cache_dir(g_build_filename(g_get_user_cache_dir(), application_id().c_str(), nullptr));
+  const auto data = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
 
   // Cookies are kept in memory unless given a file.
-  gchar* cookie_file = g_build_filename(data_dir, "cookies.sqlite", nullptr);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                               cookie_file, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  const GText cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
+                                               cookie_file.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
-
-  g_free(cookie_file);
-  g_object_unref(data);
-  g_free(cache_dir);
-  g_free(data_dir);
   return context;
 }
 

@@ -115,18 +115,23 @@ class HeadlessPlatform final : public Platform {
   void exit(int status) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool loop_ended() const override { return ended_; }
+  // Each test's application is the only instance there is.
+  bool defer_to_running_instance(const std::vector<std::string>&) override { return false; }
   Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                 WindowCallbacks callbacks) override;
   std::vector<Monitor> monitors() const override { return monitors_; }
   std::optional<Monitor> primary_monitor() const override;
   PhysicalPosition cursor_position() const override { return cursor_; }
+  void set_application_facts(AboutInfo facts) override { application_facts_ = std::move(facts); }
   void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) override;
   // Records the request and closes the menu at once.
   void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
                   std::optional<LogicalPosition> position, MenuActivation on_activate,
                   std::function<void()> dismissed) override;
 
-  // Test side: the menu bar as last handed over, and choosing one of its entries.
+  // Test side: what an About entry shows by default, the menu bar as last
+  // handed over, and choosing one of its entries.
+  const AboutInfo& application_facts() const { return application_facts_; }
   const std::vector<MenuEntry>& menu_bar() const { return menu_bar_; }
   int menu_bar_updates() const { return menu_bar_updates_; }
   void choose_menu_entry(std::uint64_t token) { if (menu_activation_) menu_activation_(token); }
@@ -166,6 +171,7 @@ class HeadlessPlatform final : public Platform {
   PhysicalPosition cursor_{-300, 250};
   std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
   std::optional<std::string> fail_next_window_;
+  AboutInfo application_facts_;
   std::vector<MenuEntry> menu_bar_;
   MenuActivation menu_activation_;
   int menu_bar_updates_ = 0;

@@ -1,0 +1,63 @@
+#pragma once
+// Owners for what GLib hands out: a GObject reference, a g_free'd text, a
+// GError and the like are given back when their holder goes, on every way
+// out of a scope.
+#include <memory>
+#include <utility>
+
+#include <glib-object.h>
+
+namespace lomir::platform::gtk {
+
+// A deleter calling `release` (g_free, g_error_free, g_bytes_unref ...).
+template <auto release>
+struct Releaser {
+  template <typename T>
+  void operator()(T* pointer) const {
+    release(pointer);
+  }
+};
+
+template <typename T, auto release>
+using GOwned = std::unique_ptr<T, Releaser<release>>;
+
+using GText = GOwned<gchar, &g_free>;
+using GTextList = GOwned<gchar*, &g_strfreev>;
+using GErrorHolder = GOwned<GError, &g_error_free>;
+using GBytesHolder = GOwned<GBytes, &g_bytes_unref>;
+
+// One strong reference to a GObject. `adopt` takes over a reference the
+// caller already owns (what a *_new function returns); `ref` adds one of
+// its own (for a borrowed object). Copies add a reference.
+template <typename T>
+class GObjectRef {
+ public:
+  GObjectRef() = default;
+  static GObjectRef adopt(T* object) { return GObjectRef(object); }
+  static GObjectRef ref(T* object) {
+    if (object != nullptr) g_object_ref(object);
+    return GObjectRef(object);
+  }
+
+  GObjectRef(const GObjectRef& other) : GObjectRef(ref(other.object_)) {}
+  GObjectRef(GObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  GObjectRef& operator=(GObjectRef other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~GObjectRef() { reset(); }
+
+  T* get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  // Hands the reference over to the caller.
+  T* release() { return std::exchange(object_, nullptr); }
+  void reset() {
+    if (T* object = std::exchange(object_, nullptr)) g_object_unref(object);
+  }
+
+ private:
+  explicit GObjectRef(T* object) : object_(object) {}
+  T* object_ = nullptr;
+};
+
+}  // namespace lomir::platform::gtk
