@@ -8,10 +8,9 @@
 #include <libsoup/soup.h>
 #include <string>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "lib.hpp"
 #include "startup/startup.hpp"
 #include "stream_group.hpp"
-#include "util/thread_name.hpp"
 
 namespace {
 
@@ -66,8 +65,7 @@ void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  lomir::set_thread_name("main");
+int main() {
   SoupServer* server = soup_server_new(nullptr, nullptr);
   soup_server_add_handler(server, nullptr, serve, nullptr, nullptr);
   GError* error = nullptr;
@@ -85,13 +83,7 @@ int main(int argc, char** argv) {
   auto context = lomir::startup::build_context();
   context.settings.frontend_url = boost::urls::url(base);
   lomir::demo::grant_stream(context.access);
-  auto platform = lomir::platform::gtk::make_platform(context.settings.identifier);
   auto builder = lomir::startup::make_builder();
   builder.groups.push_back(lomir::demo::make_stream_group());
-  auto application = lomir::startup::build_application(std::move(builder), std::move(context),
-                                                       std::move(platform),
-                                                       std::vector<std::string>(argv, argv + argc));
-  int status = application.app->run([](lomir::shell::App&, const lomir::shell::RunEvent&) {});
-  std::fflush(stdout);
-  std::_Exit(status);
+  lomir::run(std::move(builder), std::move(context));
 }

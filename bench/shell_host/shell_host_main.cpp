@@ -15,10 +15,9 @@
 #include "bridge/channel.hpp"
 #include "bridge/invocation.hpp"
 #include "config/context.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "lib.hpp"
 #include "startup/startup.hpp"
 #include "util/json.hpp"
-#include "util/thread_name.hpp"
 
 namespace {
 
@@ -81,15 +80,7 @@ int main(int argc, char** argv) {
   }
   frontend = boost::urls::url(*parsed);
 
-  set_thread_name("main");
   auto builder = startup::make_builder();
   builder.groups.push_back(make_bench_group());
-  auto context = startup::build_context(make_bench_context);
-  auto platform = platform::gtk::make_platform(context.settings.identifier);
-  auto application = startup::build_application(std::move(builder), std::move(context), std::move(platform),
-                                                 startup::process_arguments());
-  const int status = application.app->run([](shell::App&, const shell::RunEvent&) {});
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+  run(std::move(builder), startup::build_context(make_bench_context));
 }

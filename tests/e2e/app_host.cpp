@@ -12,9 +12,8 @@
 
 #include "config/context.hpp"
 #include "harness/environment.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "lib.hpp"
 #include "startup/startup.hpp"
-#include "util/thread_name.hpp"
 
 namespace {
 
@@ -56,13 +55,6 @@ int main(int argc, char** argv) {
   }
   frontend = boost::urls::url(*parsed);
 
-  lomir::set_thread_name("main");
   auto builder = lomir::startup::make_builder();
-  auto context = lomir::startup::build_context(make_test_context);
-  auto platform = lomir::platform::gtk::make_platform(context.settings.identifier);
-  const int status = lomir::startup::run_program(std::move(builder), std::move(context), std::move(platform),
-                                                 print_lifecycle);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(status);
+  lomir::run(std::move(builder), lomir::startup::build_context(make_test_context), print_lifecycle);
 }
