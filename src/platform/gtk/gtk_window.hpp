@@ -70,7 +70,6 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void restrict_window_functions();
   void report(const WindowEvent& event);
   void track_geometry();
-  void on_destroyed();
 
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
