@@ -370,7 +370,8 @@ platform::MenuEntry MenuEntity::snapshot() const {
     case MenuKind::predefined: e.kind = K::predefined; break;
   }
   e.token = token_;
-  e.text = text_;
+  // A predefined entry given an empty text still shows its default label.
+  e.text = kind_ == MenuKind::predefined && text_.empty() ? normalise_menu_text(facts_of(action_).text) : text_;
   e.enabled = enabled_;
   e.checked = checked_;
   e.accelerator = accelerator_;
