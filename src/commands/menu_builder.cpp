@@ -50,12 +50,13 @@ Result<MenuPtr> entity_for(const MenuCall& call, const ItemDescription& d) {
       if (d.existing.kind == shell::MenuKind::menu) return fail(std::string(unexpected_kind_text));
       return call.lookup(d.existing);
     case Form::menu: return with_items(call, MenuEntity::make_menu(d.id), d);
-    case Form::submenu:
-      return and_then(and_then(icon_of(call, d),
-                               [&](shell::MenuIcon icon) {
-                                 return MenuEntity::make_submenu(d.id, text, d.enabled, std::move(icon));
-                               }),
-                      [&](MenuPtr submenu) { return with_items(call, std::move(submenu), d); });
+    case Form::submenu: {
+      auto icon = icon_of(call, d);
+      if (!icon) return std::unexpected(icon.error());
+      auto submenu = MenuEntity::make_submenu(d.id, text, d.enabled, std::move(*icon));
+      if (!submenu) return submenu;
+      return with_items(call, std::move(*submenu), d);
+    }
     case Form::predefined: return build_predefined(call, *d.predefined, d.text);
     case Form::check: return MenuEntity::make_check(d.id, text, d.enabled, d.checked, d.accelerator);
     case Form::icon:
