@@ -480,13 +480,6 @@ MenuPtr AppMenuState::current() const {
   return current_;
 }
 
-std::vector<MenuPtr> AppMenuState::installed() const {
-  std::lock_guard lock(mutex_);
-  std::vector<MenuPtr> out;
-  for (const auto& [id, m] : installed_) out.push_back(m);
-  return out;
-}
-
 void AppMenuState::register_window_menu(const MenuPtr& submenu) {
   std::lock_guard lock(mutex_);
   if (in_current(submenu)) window_menu_ = submenu;

@@ -167,7 +167,6 @@ class AppMenuState {
   // Takes the current menu out of the slot and the installed table.
   MenuPtr uninstall_current();
   MenuPtr current() const;
-  std::vector<MenuPtr> installed() const;
   // Registrations of a submenu found in the current menu; others are ignored.
   void register_window_menu(const MenuPtr& submenu);
   void register_help_menu(const MenuPtr& submenu);
