@@ -15,9 +15,6 @@ namespace lomir::commands::menu {
 namespace {
 
 using boost::json::value;
-using bridge::Answer;
-using shell::MenuKind;
-using shell::MenuPtr;
 
 // The window named by the argument `window`, else the caller's.
 std::string window_label(const MenuCall& c, const std::optional<std::string>& given) {

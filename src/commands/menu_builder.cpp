@@ -9,7 +9,6 @@ namespace lomir::commands::menu {
 namespace {
 
 using shell::MenuEntity;
-using shell::MenuPtr;
 using Form = ItemDescription::Form;
 
 Result<MenuPtr> build_predefined(const MenuCall& call, const PredefinedArg& predefined,

@@ -7,9 +7,6 @@
 
 namespace lomir::commands::menu {
 
-using shell::MenuKind;
-using shell::MenuPtr;
-
 Result<MenuPtr> MenuCall::lookup(EntityRef ref) const {
   return table().get_as<shell::MenuEntity>(ref.rid, shell::resource_kind(ref.kind));
 }

@@ -13,6 +13,10 @@
 
 namespace lomir::commands::menu {
 
+using bridge::Answer;
+using shell::MenuKind;
+using shell::MenuPtr;
+
 struct MenuCall {
   bridge::Invocation& invocation;
   ApplicationMenu& application;
@@ -37,6 +41,6 @@ struct MenuCall {
 };
 
 // The signature every menu command shares.
-using MenuCommandBody = Result<bridge::Answer> (*)(const MenuCall& call);
+using MenuCommandBody = Result<Answer> (*)(const MenuCall& call);
 
 }  // namespace lomir::commands::menu

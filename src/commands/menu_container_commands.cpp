@@ -12,7 +12,6 @@ namespace lomir::commands::menu {
 namespace {
 
 using boost::json::value;
-using bridge::Answer;
 
 Result<Answer> create(const MenuCall& c) {
   auto kind = c.invocation.required("kind", read_kind);

@@ -11,10 +11,7 @@ namespace lomir::commands::menu {
 namespace {
 
 using boost::json::value;
-using bridge::Answer;
 using shell::MenuEntity;
-using shell::MenuKind;
-using shell::MenuPtr;
 
 constexpr auto kTextKinds = {MenuKind::submenu, MenuKind::item, MenuKind::predefined, MenuKind::check,
                              MenuKind::icon};
