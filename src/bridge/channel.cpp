@@ -77,17 +77,26 @@ bool Channel::send(ChannelBody body) {
 
 bool Channel::send_json(const boost::json::value& value) { return send(JsonReply{json::dump(value), true}); }
 
+Result<std::uint32_t> parse_channel_text(std::string_view text) {
+  constexpr std::string_view prefix = "__CHANNEL__:";
+  std::optional<std::uint32_t> id;
+  if (text.starts_with(prefix)) id = parse_u32_text(text.substr(prefix.size()));
+  if (!id)
+    return fail(fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format", text));
+  return *id;
+}
+
+ChannelRef open_channel(Invocation& invocation, std::uint32_t callback) {
+  return std::make_shared<Channel>(invocation.webview()->native, callback,
+                                   invocation.app().state<ChannelDataStore>());
+}
+
 Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key) {
   auto text = invocation.required(key, json::as_string);
   if (!text) return std::unexpected(text.error());
-  constexpr std::string_view prefix = "__CHANNEL__:";
-  std::optional<std::uint32_t> id;
-  if (std::string_view(*text).starts_with(prefix)) id = parse_u32_text(std::string_view(*text).substr(prefix.size()));
-  if (!id)
-    return fail(fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format",
-                            *text));
-  auto store = invocation.app().state<ChannelDataStore>();
-  return std::make_shared<Channel>(invocation.webview()->native, *id, store);
+  auto id = parse_channel_text(*text);
+  if (!id) return std::unexpected(id.error());
+  return open_channel(invocation, *id);
 }
 
 namespace {

@@ -69,6 +69,10 @@ class Channel {
   std::atomic<std::uint64_t> counter_{0};
 };
 
+// The callback id of a channel text (`"__CHANNEL__:<id>"`).
+Result<std::uint32_t> parse_channel_text(std::string_view text);
+// A channel to callback `callback` of the calling page.
+ChannelRef open_channel(Invocation& invocation, std::uint32_t callback);
 // Reads a channel argument (`"__CHANNEL__:<id>"`) of the invocation.
 Result<ChannelRef> read_channel(Invocation& invocation, std::string_view key);
 

@@ -3,10 +3,10 @@
 
 #include "shell/app.hpp"
 #include "bridge/command_group.hpp"
+#include "util/result.hpp"
 
 namespace lomir::commands {
-// `menu`: menus built by pages.
-std::shared_ptr<bridge::CommandGroup> make_menu_group();
-// Builds the default application menu and installs it as the menu bar.
-Result<void> install_default_menu(shell::App& app);
+// `menu`: menus built by pages, and the application menu. The group builds
+// the default application menu and installs it as the menu bar as it is made.
+Result<std::shared_ptr<bridge::CommandGroup>> make_menu_group(shell::App& app);
 }  // namespace lomir::commands

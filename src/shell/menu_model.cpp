@@ -370,7 +370,8 @@ platform::MenuEntry MenuEntity::snapshot() const {
     case MenuKind::predefined: e.kind = K::predefined; break;
   }
   e.token = token_;
-  e.text = text_;
+  // A predefined entry given an empty text still shows its default label.
+  e.text = kind_ == MenuKind::predefined && text_.empty() ? normalise_menu_text(facts_of(action_).text) : text_;
   e.enabled = enabled_;
   e.checked = checked_;
   e.accelerator = accelerator_;
@@ -477,13 +478,6 @@ MenuPtr AppMenuState::uninstall_current() {
 MenuPtr AppMenuState::current() const {
   std::lock_guard lock(mutex_);
   return current_;
-}
-
-std::vector<MenuPtr> AppMenuState::installed() const {
-  std::lock_guard lock(mutex_);
-  std::vector<MenuPtr> out;
-  for (const auto& [id, m] : installed_) out.push_back(m);
-  return out;
 }
 
 void AppMenuState::register_window_menu(const MenuPtr& submenu) {

@@ -115,7 +115,8 @@ class MenuEntity {
   // The entity below this one (or this one) carrying `token`.
   std::shared_ptr<MenuEntity> find_token(std::uint64_t token) const;
 
-  // The value tree of this entity, and of a container's children.
+  // The value tree of this entity, and of a container's children: what the
+  // backend shows, predefined entries with their default label and shortcut.
   platform::MenuEntry snapshot() const;
   std::vector<platform::MenuEntry> snapshot_children() const;
 
@@ -166,7 +167,6 @@ class AppMenuState {
   // Takes the current menu out of the slot and the installed table.
   MenuPtr uninstall_current();
   MenuPtr current() const;
-  std::vector<MenuPtr> installed() const;
   // Registrations of a submenu found in the current menu; others are ignored.
   void register_window_menu(const MenuPtr& submenu);
   void register_help_menu(const MenuPtr& submenu);

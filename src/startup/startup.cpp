@@ -70,7 +70,7 @@ config::Context build_context(config::Context (*construct)()) {
 Application build_application(Builder builder, config::Context context,
                               std::unique_ptr<platform::Platform> platform,
                               std::vector<std::string> args) {
-  auto check = [](Result<void> r) {
+  auto check = [](const auto& r) {
     if (!r) fatal("error while running the application: Error(\"" + r.error().message + "\")");
   };
   auto tables = context.access;
@@ -82,13 +82,14 @@ Application build_application(Builder builder, config::Context context,
   out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));
   app.set_webview_hooks(out.bridge->webview_hooks());
 
-  // The default application menu belongs here, before any group exists.
-  check(commands::install_default_menu(app));
+  // The default application menu belongs here, before any group is registered.
+  auto menu = commands::make_menu_group(app);
+  check(menu);
 
   for (auto group : {commands::make_path_group(), commands::make_event_group(),
                      commands::make_window_group(), commands::make_webview_group(),
                      commands::make_app_group(), bridge::make_resources_group(),
-                     commands::make_image_group(), commands::make_menu_group()}) {
+                     commands::make_image_group(), *menu}) {
     out.bridge->groups().add(group);
   }
 

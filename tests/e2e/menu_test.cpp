@@ -13,6 +13,8 @@
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "shell/accelerator.hpp"
+#include "shell/menu_model.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -30,11 +32,9 @@ MenuEntry item(std::string text, std::uint64_t token) {
   return entry;
 }
 
-MenuEntry predefined(PredefinedAction action) {
-  MenuEntry entry;
-  entry.kind = MenuEntry::Kind::predefined;
-  entry.action = action;
-  return entry;
+// As the shell hands it over: its default text and shortcut from the model.
+MenuEntry predefined(PredefinedAction action, std::optional<platform::AboutInfo> about = std::nullopt) {
+  return (*shell::MenuEntity::make_predefined(action, std::nullopt, std::move(about), ""))->snapshot();
 }
 
 MenuEntry submenu(std::string text, std::vector<MenuEntry> children) {
@@ -103,35 +103,45 @@ GtkWidget* submenu_item(const std::string& title, const std::string& menu, const
   return shell != nullptr ? find_item(shell, text) : nullptr;
 }
 
-TEST(MenuAccelerators, KeyNamesAndModifiersMapToGdk) {
-  using platform::MenuAccelerator;
+// Accelerator texts reach GTK through the shell's parser, which spells every
+// key one way; each spelling it gives has its GDK key.
+TEST(MenuAccelerators, ParsedTextsMapToGdk) {
   const int none = 0;
   const struct {
-    MenuAccelerator accelerator;
-    guint key;  // 0: no key here
+    const char* text;
+    guint key;  // 0: the text gives no key here
     int modifiers;
   } cases[] = {
-      {{.key = "S"}, GDK_KEY_s, none},
-      {{.key = "KeyA"}, GDK_KEY_a, none},
-      {{.key = "Digit5"}, GDK_KEY_5, none},
-      {{.key = "Num5"}, GDK_KEY_KP_5, none},
-      {{.key = "NumAdd"}, GDK_KEY_KP_Add, none},
-      {{.key = "F13"}, GDK_KEY_F13, none},
-      {{.key = "F24"}, GDK_KEY_F24, none},
-      {{.key = "F25"}, 0, none},
-      {{.key = "PageUp"}, GDK_KEY_Page_Up, none},
-      {{.key = "Comma"}, GDK_KEY_comma, none},
-      {{.key = "Enter"}, GDK_KEY_Return, none},
-      {{.key = "Esc"}, GDK_KEY_Escape, none},
-      {{.key = "Nonsense"}, 0, none},
-      {{.shift = true, .alt = true, .key = "Up"}, GDK_KEY_Up, GDK_SHIFT_MASK | GDK_MOD1_MASK},
+      {"S", GDK_KEY_s, none},
+      {"keyA", GDK_KEY_a, none},
+      {"Digit5", GDK_KEY_5, none},
+      {"5", GDK_KEY_5, none},
+      {"Numpad5", GDK_KEY_KP_5, none},
+      {"NumpadPlus", GDK_KEY_KP_Add, none},
+      {"NumSubtract", GDK_KEY_KP_Subtract, none},
+      {"F13", GDK_KEY_F13, none},
+      {"f24", GDK_KEY_F24, none},
+      {"F25", 0, none},
+      {"PageUp", GDK_KEY_Page_Up, none},
+      {",", GDK_KEY_comma, none},
+      {"Quote", GDK_KEY_apostrophe, none},
+      {"`", GDK_KEY_grave, none},
+      {"Return", 0, none},
+      {"Enter", GDK_KEY_Return, none},
+      {"Esc", GDK_KEY_Escape, none},
+      {"PrintScreen", GDK_KEY_Print, none},
+      {"VolumeMute", GDK_KEY_AudioMute, none},
+      {"Nonsense", 0, none},
+      {"Shift+Alt+ArrowUp", GDK_KEY_Up, GDK_SHIFT_MASK | GDK_MOD1_MASK},
+      {"CmdOrCtrl+Shift+S", GDK_KEY_s, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
       // Command is the primary modifier, Ctrl on Linux; with Control too it is Super.
-      {{.super = true, .key = "Q"}, GDK_KEY_q, GDK_CONTROL_MASK},
-      {{.control = true, .super = true, .key = "F"}, GDK_KEY_f, GDK_CONTROL_MASK | GDK_SUPER_MASK},
+      {"Cmd+Q", GDK_KEY_q, GDK_CONTROL_MASK},
+      {"Ctrl+Super+F", GDK_KEY_f, GDK_CONTROL_MASK | GDK_SUPER_MASK},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.accelerator.key);
-    const auto mapped = platform::gtk::to_gdk_accelerator(c.accelerator);
+    SCOPED_TRACE(c.text);
+    const auto parsed = shell::parse_accelerator(c.text);
+    const auto mapped = parsed ? platform::gtk::to_gdk_accelerator(*parsed) : std::nullopt;
     if (c.key == 0) {
       EXPECT_FALSE(mapped.has_value());
       continue;
@@ -287,13 +297,14 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
   std::string about_comments;
   bool about_over_window = false;
   bool about_modal = true;
+  guint quit_key = 0;
+  GdkModifierType quit_modifiers{};
   auto menu = sample_menu();
-  MenuEntry about = predefined(PredefinedAction::about);
-  about.about.emplace();
-  about.about->name = "Studio";
-  about.about->version = "0.1.0";
-  about.about->credits = "Everyone";
-  menu[0].children.insert(menu[0].children.begin(), about);
+  platform::AboutInfo record;
+  record.name = "Studio";
+  record.version = "0.1.0";
+  record.credits = "Everyone";
+  menu[0].children.insert(menu[0].children.begin(), predefined(PredefinedAction::about, record));
   when_loaded([&] {
     GtkWidget* about_item = submenu_item(title, "File", "About");
     ASSERT_NE(about_item, nullptr);
@@ -312,6 +323,8 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
     g_list_free(windows);
     GtkWidget* quit = submenu_item(title, "File", "Quit");
     ASSERT_NE(quit, nullptr);
+    // The model's shortcut, shown only: the platform binds Ctrl+Q itself.
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), &quit_key, &quit_modifiers);
     gtk_menu_item_activate(GTK_MENU_ITEM(quit));
   });
   platform::LoopCallbacks callbacks;
@@ -329,6 +342,8 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
   EXPECT_EQ(about_comments, "Everyone");  // credits stand in for absent comments
   EXPECT_TRUE(about_over_window);
   EXPECT_FALSE(about_modal);
+  EXPECT_EQ(quit_key, guint(GDK_KEY_q));
+  EXPECT_EQ(quit_modifiers, GDK_CONTROL_MASK);
 }
 
 struct PopupCase {

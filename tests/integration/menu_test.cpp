@@ -75,6 +75,17 @@ TEST_F(MenuCommands, DefaultMenuIsInstalledAsTheBar) {
   EXPECT_TRUE(h.webview().take_scripts().empty());
 }
 
+// The application menu belongs to its application: another one built
+// alongside starts with its own default menu.
+TEST_F(MenuCommands, EachApplicationKeepsItsOwnMenu) {
+  auto [menu, menu_id] = make("Menu");
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  EXPECT_TRUE(h.platform().menu_bar().empty());
+  Harness other;
+  EXPECT_EQ(other.platform().menu_bar().size(), 6u);
+  EXPECT_TRUE(h.platform().menu_bar().empty());
+}
+
 TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
   auto [item, item_id] = make("MenuItem", R"({"text":"Open"})", "__CHANNEL__:41");
   EXPECT_FALSE(item_id.empty());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -28,108 +28,45 @@ int view_coordinate(double value) {
 
 constexpr int kIconHeight = 18;
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return out;
-}
-
+// A key in the canonical spelling of accelerator texts ("A", "5", "Num5",
+// "F13", "Comma", "PageUp" ...); 0 for a key without a GDK counterpart.
 guint key_of(std::string_view name) {
-  const std::string key = upper(name);
-  if (key.size() == 1) {
-    const char c = key[0];
-    if (c >= 'A' && c <= 'Z') return GDK_KEY_a + static_cast<guint>(c - 'A');
-    if (c >= '0' && c <= '9') return GDK_KEY_0 + static_cast<guint>(c - '0');
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return GDK_KEY_a + static_cast<guint>(name[0] - 'A');
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return GDK_KEY_0 + static_cast<guint>(name[0] - '0');
+  if (name.size() == 4 && name.starts_with("Num") && name[3] >= '0' && name[3] <= '9')
+    return GDK_KEY_KP_0 + static_cast<guint>(name[3] - '0');
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0') {
+    const std::string digits(name.substr(1));
+    const int n = std::atoi(digits.c_str());
+    if (n >= 1 && n <= 24 && std::to_string(n) == digits) return GDK_KEY_F1 + static_cast<guint>(n - 1);
   }
-  if (key.size() == 4 && key.starts_with("KEY") && key[3] >= 'A' && key[3] <= 'Z') {
-    return GDK_KEY_a + static_cast<guint>(key[3] - 'A');
-  }
-  const auto digit_after = [&](std::string_view prefix) -> int {
-    if (key.size() != prefix.size() + 1 || !key.starts_with(prefix)) return -1;
-    const char c = key.back();
-    return c >= '0' && c <= '9' ? c - '0' : -1;
-  };
-  if (const int d = digit_after("DIGIT"); d >= 0) return GDK_KEY_0 + static_cast<guint>(d);
-  if (const int d = std::max(digit_after("NUM"), digit_after("NUMPAD")); d >= 0) {
-    return GDK_KEY_KP_0 + static_cast<guint>(d);
-  }
-  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
-    const int n = std::atoi(key.c_str() + 1);
-    if (n >= 1 && n <= 24 && std::to_string(n) == key.substr(1)) return GDK_KEY_F1 + static_cast<guint>(n - 1);
-  }
-  static constexpr std::array<std::pair<std::string_view, guint>, 64> kNamed{{
-      {"`", GDK_KEY_grave}, {"BACKQUOTE", GDK_KEY_grave}, {"\\", GDK_KEY_backslash},
-      {"BACKSLASH", GDK_KEY_backslash}, {"[", GDK_KEY_bracketleft}, {"BRACKETLEFT", GDK_KEY_bracketleft},
-      {"]", GDK_KEY_bracketright}, {"BRACKETRIGHT", GDK_KEY_bracketright}, {",", GDK_KEY_comma},
-      {"COMMA", GDK_KEY_comma}, {"=", GDK_KEY_equal}, {"EQUAL", GDK_KEY_equal}, {"-", GDK_KEY_minus},
-      {"MINUS", GDK_KEY_minus}, {".", GDK_KEY_period}, {"PERIOD", GDK_KEY_period},
-      {"'", GDK_KEY_apostrophe}, {"QUOTE", GDK_KEY_apostrophe}, {";", GDK_KEY_semicolon},
-      {"SEMICOLON", GDK_KEY_semicolon}, {"/", GDK_KEY_slash}, {"SLASH", GDK_KEY_slash},
-      {"BACKSPACE", GDK_KEY_BackSpace}, {"CAPSLOCK", GDK_KEY_Caps_Lock}, {"ENTER", GDK_KEY_Return},
-      {"SPACE", GDK_KEY_space}, {"TAB", GDK_KEY_Tab}, {"DELETE", GDK_KEY_Delete}, {"END", GDK_KEY_End},
-      {"HOME", GDK_KEY_Home}, {"INSERT", GDK_KEY_Insert}, {"PAGEDOWN", GDK_KEY_Page_Down},
-      {"PAGEUP", GDK_KEY_Page_Up}, {"PRINTSCREEN", GDK_KEY_Print}, {"SCROLLLOCK", GDK_KEY_Scroll_Lock},
-      {"ESCAPE", GDK_KEY_Escape}, {"ESC", GDK_KEY_Escape}, {"UP", GDK_KEY_Up}, {"ARROWUP", GDK_KEY_Up},
-      {"DOWN", GDK_KEY_Down}, {"ARROWDOWN", GDK_KEY_Down}, {"LEFT", GDK_KEY_Left},
-      {"ARROWLEFT", GDK_KEY_Left}, {"RIGHT", GDK_KEY_Right}, {"ARROWRIGHT", GDK_KEY_Right},
-      {"NUMADD", GDK_KEY_KP_Add}, {"NUMPLUS", GDK_KEY_KP_Add}, {"NUMPADADD", GDK_KEY_KP_Add},
-      {"NUMPADPLUS", GDK_KEY_KP_Add}, {"NUMDECIMAL", GDK_KEY_KP_Decimal},
-      {"NUMPADDECIMAL", GDK_KEY_KP_Decimal}, {"NUMDIVIDE", GDK_KEY_KP_Divide},
-      {"NUMPADDIVIDE", GDK_KEY_KP_Divide}, {"NUMENTER", GDK_KEY_KP_Enter},
-      {"NUMPADENTER", GDK_KEY_KP_Enter}, {"NUMEQUAL", GDK_KEY_KP_Equal}, {"NUMPADEQUAL", GDK_KEY_KP_Equal},
-      {"NUMMULTIPLY", GDK_KEY_KP_Multiply}, {"NUMPADMULTIPLY", GDK_KEY_KP_Multiply},
-      {"NUMSUBTRACT", GDK_KEY_KP_Subtract}, {"NUMPADSUBTRACT", GDK_KEY_KP_Subtract},
-      {"NUMLOCK", GDK_KEY_Num_Lock}, {"VOLUMEUP", GDK_KEY_AudioRaiseVolume},
-      {"VOLUMEDOWN", GDK_KEY_AudioLowerVolume},
+  static constexpr std::array<std::pair<std::string_view, guint>, 38> kNamed{{
+      {"Backquote", GDK_KEY_grave},         {"Backslash", GDK_KEY_backslash},
+      {"BracketLeft", GDK_KEY_bracketleft}, {"BracketRight", GDK_KEY_bracketright},
+      {"Comma", GDK_KEY_comma},             {"Equal", GDK_KEY_equal},
+      {"Minus", GDK_KEY_minus},             {"Period", GDK_KEY_period},
+      {"Quote", GDK_KEY_apostrophe},        {"Semicolon", GDK_KEY_semicolon},
+      {"Slash", GDK_KEY_slash},             {"Backspace", GDK_KEY_BackSpace},
+      {"CapsLock", GDK_KEY_Caps_Lock},      {"Enter", GDK_KEY_Return},
+      {"Space", GDK_KEY_space},             {"Tab", GDK_KEY_Tab},
+      {"Delete", GDK_KEY_Delete},           {"End", GDK_KEY_End},
+      {"Home", GDK_KEY_Home},               {"Insert", GDK_KEY_Insert},
+      {"PageDown", GDK_KEY_Page_Down},      {"PageUp", GDK_KEY_Page_Up},
+      {"PrintScreen", GDK_KEY_Print},       {"ScrollLock", GDK_KEY_Scroll_Lock},
+      {"Escape", GDK_KEY_Escape},           {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},               {"Left", GDK_KEY_Left},
+      {"Right", GDK_KEY_Right},             {"NumAdd", GDK_KEY_KP_Add},
+      {"NumDecimal", GDK_KEY_KP_Decimal},   {"NumDivide", GDK_KEY_KP_Divide},
+      {"NumEnter", GDK_KEY_KP_Enter},       {"NumEqual", GDK_KEY_KP_Equal},
+      {"NumMultiply", GDK_KEY_KP_Multiply}, {"NumSubtract", GDK_KEY_KP_Subtract},
+      {"NumLock", GDK_KEY_Num_Lock},        {"AudioVolumeUp", GDK_KEY_AudioRaiseVolume},
   }};
-  for (const auto& [name_, value] : kNamed) {
-    if (name_ == key) return value;
+  for (const auto& [canonical, key] : kNamed) {
+    if (canonical == name) return key;
   }
-  if (key == "AUDIOVOLUMEUP") return GDK_KEY_AudioRaiseVolume;
-  if (key == "AUDIOVOLUMEDOWN") return GDK_KEY_AudioLowerVolume;
-  if (key == "VOLUMEMUTE" || key == "AUDIOVOLUMEMUTE") return GDK_KEY_AudioMute;
+  if (name == "AudioVolumeDown") return GDK_KEY_AudioLowerVolume;
+  if (name == "AudioVolumeMute") return GDK_KEY_AudioMute;
   return 0;
-}
-
-// The fixed shortcut of a predefined entry, Ctrl standing for Command.
-// Entries that do nothing here carry none, so they take no key from the page.
-std::optional<GdkAccelerator> predefined_accelerator(PredefinedAction action) {
-  const auto ctrl = [](guint key, GdkModifierType extra = GdkModifierType(0)) {
-    return GdkAccelerator{key, GdkModifierType(GDK_CONTROL_MASK | extra)};
-  };
-  switch (action) {
-    case PredefinedAction::copy: return ctrl(GDK_KEY_c);
-    case PredefinedAction::cut: return ctrl(GDK_KEY_x);
-    case PredefinedAction::paste: return ctrl(GDK_KEY_v);
-    case PredefinedAction::select_all: return ctrl(GDK_KEY_a);
-    case PredefinedAction::undo: return ctrl(GDK_KEY_z);
-    case PredefinedAction::redo: return ctrl(GDK_KEY_z, GDK_SHIFT_MASK);
-    case PredefinedAction::minimize: return ctrl(GDK_KEY_m);
-    case PredefinedAction::fullscreen: return GdkAccelerator{GDK_KEY_F11, GdkModifierType(0)};
-    case PredefinedAction::close_window: return ctrl(GDK_KEY_w);
-    case PredefinedAction::quit: return ctrl(GDK_KEY_q);
-    default: return std::nullopt;
-  }
-}
-
-const char* predefined_label(PredefinedAction action) {
-  switch (action) {
-    case PredefinedAction::copy: return "Copy";
-    case PredefinedAction::cut: return "Cut";
-    case PredefinedAction::paste: return "Paste";
-    case PredefinedAction::select_all: return "Select All";
-    case PredefinedAction::undo: return "Undo";
-    case PredefinedAction::redo: return "Redo";
-    case PredefinedAction::minimize: return "Minimize";
-    case PredefinedAction::maximize: return "Zoom";
-    case PredefinedAction::fullscreen: return "Toggle Full Screen";
-    case PredefinedAction::show_all: return "Show All";
-    case PredefinedAction::close_window: return "Close Window";
-    case PredefinedAction::quit: return "Quit";
-    case PredefinedAction::about: return "About";
-    case PredefinedAction::bring_all_to_front: return "Bring All to Front";
-    default: return "";
-  }
 }
 
 // Hiding applications and the services menu have no counterpart here.
@@ -341,9 +278,7 @@ struct Builder {
     }
     GtkWidget* item = entry.kind == Kind::check ? gtk_check_menu_item_new() : gtk_menu_item_new();
     const bool with_icon = entry.kind == Kind::icon || entry.kind == Kind::submenu;
-    std::string text = entry.text;
-    if (text.empty() && entry.kind == Kind::predefined) text = predefined_label(entry.action);
-    GtkAccelLabel* label = dress(item, text, with_icon ? icon_image(entry) : nullptr);
+    GtkAccelLabel* label = dress(item, entry.text, with_icon ? icon_image(entry) : nullptr);
     gtk_widget_set_sensitive(item, entry.enabled);
 
     if (entry.kind == Kind::submenu) {
@@ -353,13 +288,9 @@ struct Builder {
     // Set before the handler is connected, so it reports nothing.
     if (entry.kind == Kind::check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
 
-    if (entry.kind == Kind::predefined) {
-      // Ctrl+Q is always bound by the platform itself; the item only shows it.
-      if (const auto accel = predefined_accelerator(entry.action)) {
-        bind(item, label, *accel, entry.action == PredefinedAction::quit);
-      }
-    } else if (entry.accelerator) {
-      if (const auto accel = to_gdk_accelerator(*entry.accelerator)) bind(item, label, *accel, false);
+    if (const auto accel = entry.accelerator ? to_gdk_accelerator(*entry.accelerator) : std::nullopt) {
+      // Ctrl+Q is always bound by the platform itself; the Quit item only shows it.
+      bind(item, label, *accel, entry.kind == Kind::predefined && entry.action == PredefinedAction::quit);
     }
     auto* action = new ItemAction{services, window, entry.kind, entry.token, entry.action,
                                   entry.kind == Kind::predefined ? entry.about : std::nullopt};

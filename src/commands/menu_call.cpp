@@ -1,0 +1,43 @@
+#include "commands/menu_call.hpp"
+
+#include <algorithm>
+
+#include "commands/menu_result.hpp"
+#include "util/json.hpp"
+
+namespace lomir::commands::menu {
+
+Result<MenuPtr> MenuCall::lookup(EntityRef ref) const {
+  return table().get_as<shell::MenuEntity>(ref.rid, shell::resource_kind(ref.kind));
+}
+
+Result<MenuPtr> MenuCall::entity_arg(std::initializer_list<MenuKind> kinds) const {
+  auto rid = invocation.required("rid", json::as_u32);
+  if (!rid) return std::unexpected(rid.error());
+  auto kind = invocation.required("kind", read_kind);
+  if (!kind) return std::unexpected(kind.error());
+  if (std::ranges::find(kinds, *kind) == kinds.end()) return fail(std::string(unexpected_kind_text));
+  return lookup({*rid, *kind});
+}
+
+Result<MenuPtr> MenuCall::container_arg() const { return entity_arg({MenuKind::menu, MenuKind::submenu}); }
+
+Result<MenuPtr> MenuCall::rid_arg(MenuKind kind) const {
+  return and_then(invocation.required("rid", json::as_u32), [&](std::uint32_t rid) { return lookup({rid, kind}); });
+}
+
+Result<boost::json::value> MenuCall::hand_out(const MenuPtr& entity) const {
+  return transform(table().add(shell::Resource{shell::resource_kind(entity->kind()), entity, {}}),
+                   [&](std::uint32_t rid) -> boost::json::value {
+        return boost::json::array{rid, boost::json::value(entity->id())};
+      });
+}
+
+Result<boost::json::value> MenuCall::hand_out_with_kind(const MenuPtr& entity) const {
+  return transform(hand_out(entity), [&](boost::json::value pair) {
+    pair.as_array().emplace_back(shell::menu_kind_name(entity->kind()));
+    return pair;
+  });
+}
+
+}  // namespace lomir::commands::menu

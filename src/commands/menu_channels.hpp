@@ -1,0 +1,41 @@
+#pragma once
+// Where the clicks of menu entities go: the channel each entity id was
+// registered with, bounded per page and dropped when its page ends.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bridge/channel.hpp"
+#include "shell/menu_model.hpp"
+#include "util/result.hpp"
+
+namespace lomir::commands::menu {
+
+class MenuChannels {
+ public:
+  // Channels of live entities one page may have registered at once.
+  static constexpr std::size_t max_per_webview = 4096;
+
+  // Sends `entity`'s clicks to `channel` from now on; the channel registered
+  // before under the same id ends.
+  Result<void> set(const shell::MenuPtr& entity, bridge::ChannelRef channel);
+  // Sends `id` to the channel registered for it, if any (main thread).
+  void deliver(const std::string& id);
+  // The page of `webview_label` ended: its channels end, clicks on their
+  // items reach nobody.
+  void end_page(const std::string& webview_label);
+
+ private:
+  struct ClickRoute {
+    bridge::ChannelRef channel;
+    std::weak_ptr<shell::MenuEntity> entity;  // the latest registered under the id
+  };
+  std::size_t count_for(const std::string& webview_label) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, ClickRoute, std::less<>> routes_;
+};
+
+}  // namespace lomir::commands::menu

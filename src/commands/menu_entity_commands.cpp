@@ -1,0 +1,103 @@
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "commands/menu_commands.hpp"
+#include "commands/menu_result.hpp"
+#include "util/json.hpp"
+
+namespace lomir::commands::menu {
+namespace {
+
+using boost::json::value;
+using shell::MenuEntity;
+
+constexpr auto kTextKinds = {MenuKind::submenu, MenuKind::item, MenuKind::predefined, MenuKind::check,
+                             MenuKind::icon};
+constexpr auto kEnabledKinds = {MenuKind::submenu, MenuKind::item, MenuKind::check, MenuKind::icon};
+constexpr auto kAcceleratorKinds = {MenuKind::item, MenuKind::check, MenuKind::icon};
+constexpr auto kIconKinds = {MenuKind::submenu, MenuKind::icon};
+
+// A change to `entity` that cannot fail, shown in the bar when it is part of it.
+Answer changed(const MenuCall& c, const MenuEntity& entity) {
+  c.application.refresh(entity);
+  return value(nullptr);
+}
+
+Result<Answer> text(const MenuCall& c) {
+  return transform(c.entity_arg(kTextKinds), [](const MenuPtr& e) -> Answer { return value(e->text()); });
+}
+
+Result<Answer> set_text(const MenuCall& c) {
+  auto e = c.entity_arg(kTextKinds);
+  if (!e) return std::unexpected(e.error());
+  return transform(c.invocation.required("text", json::as_string), [&](const std::string& text) {
+    (*e)->set_text(text);
+    return changed(c, **e);
+  });
+}
+
+Result<Answer> is_enabled(const MenuCall& c) {
+  return transform(c.entity_arg(kEnabledKinds), [](const MenuPtr& e) -> Answer { return value(e->enabled()); });
+}
+
+Result<Answer> set_enabled(const MenuCall& c) {
+  auto e = c.entity_arg(kEnabledKinds);
+  if (!e) return std::unexpected(e.error());
+  return transform(c.invocation.required("enabled", json::as_bool), [&](bool enabled) {
+    (*e)->set_enabled(enabled);
+    return changed(c, **e);
+  });
+}
+
+Result<Answer> set_accelerator(const MenuCall& c) {
+  auto e = c.entity_arg(kAcceleratorKinds);
+  if (!e) return std::unexpected(e.error());
+  auto text = c.invocation.optional("accelerator", json::as_string);
+  if (!text) return std::unexpected(text.error());
+  return transform((*e)->set_accelerator(*text), [&] { return changed(c, **e); });
+}
+
+Result<Answer> is_checked(const MenuCall& c) {
+  return transform(c.rid_arg(MenuKind::check), [](const MenuPtr& e) -> Answer { return value(e->checked()); });
+}
+
+Result<Answer> set_checked(const MenuCall& c) {
+  auto rid = c.invocation.required("rid", json::as_u32);
+  if (!rid) return std::unexpected(rid.error());
+  auto checked = c.invocation.required("checked", json::as_bool);
+  if (!checked) return std::unexpected(checked.error());
+  return transform(c.lookup({*rid, MenuKind::check}), [&](const MenuPtr& e) {
+    e->set_checked(*checked);
+    return changed(c, *e);
+  });
+}
+
+Result<Answer> set_icon(const MenuCall& c) {
+  auto e = c.entity_arg(kIconKinds);
+  if (!e) return std::unexpected(e.error());
+  auto icon = c.invocation.optional("icon", read_icon);
+  if (!icon) return std::unexpected(icon.error());
+  // None removes both kinds of icon.
+  auto resolved = *icon ? resolve_icon(**icon, c.table()) : Result<shell::MenuIcon>(shell::MenuIcon{});
+  auto set = and_then(resolved, [&](shell::MenuIcon chosen) { return (*e)->set_icon(std::move(chosen)); });
+  return transform(set, [&] { return changed(c, **e); });
+}
+
+constexpr std::array kCommands{
+    MenuCommand{"text", text},
+    MenuCommand{"set_text", set_text},
+    MenuCommand{"is_enabled", is_enabled},
+    MenuCommand{"set_enabled", set_enabled},
+    MenuCommand{"set_accelerator", set_accelerator},
+    MenuCommand{"is_checked", is_checked},
+    MenuCommand{"set_checked", set_checked},
+    MenuCommand{"set_icon", set_icon},
+};
+
+}  // namespace
+
+std::span<const MenuCommand> entity_commands() { return kCommands; }
+
+}  // namespace lomir::commands::menu
