@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdint>
 #include <stdexcept>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harness.hpp"
 

@@ -4,8 +4,8 @@
 // the page can show channel delivery with a progress bar.
 #include <memory>
 
-#include "config/access_tables.hpp"
 #include "bridge/command_group.hpp"
+#include "config/access_tables.hpp"
 
 namespace lomir::demo {
 

@@ -12,8 +12,8 @@ void run(startup::Builder builder, config::Context context, shell::RunCallback c
   set_thread_name("main");
   auto platform = platform::gtk::make_platform(context.settings.identifier);
   if (!callback) callback = [](shell::App&, const shell::RunEvent&) {};
-  const int status = startup::run_program(std::move(builder), std::move(context), std::move(platform),
-                                          std::move(callback));
+  const int status =
+      startup::run_program(std::move(builder), std::move(context), std::move(platform), std::move(callback));
   // Workers and the web engine may still hold threads: end here, without
   // running destructors against them.
   std::fflush(stdout);

@@ -142,8 +142,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   } else if (path.ends_with("plugin%3A__SHELL_CHANNEL__%7Cfetch")) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* id = headers != nullptr ? soup_message_headers_get_one(headers, "Shell-Channel-Id") : nullptr;
-    const auto found = id != nullptr ? parked.find(static_cast<std::uint32_t>(std::strtoul(id, nullptr, 10)))
-                                     : parked.end();
+    const auto found =
+        id != nullptr ? parked.find(static_cast<std::uint32_t>(std::strtoul(id, nullptr, 10))) : parked.end();
     Bytes data;
     if (found != parked.end()) {
       data = std::move(found->second);
@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 920);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                      content, nullptr));
+  view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(view, argv[1]);

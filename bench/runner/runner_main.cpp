@@ -43,11 +43,11 @@ struct Options {
 bj::object page_sizes(bool smoke) {
   constexpr double MiB = 1024 * 1024;
   if (smoke)
-    return {{"warmCalls", 10}, {"calls", 20},         {"bytes", 4096},        {"warmRepeats", 1},
-            {"bytesRepeats", 2}, {"imageSide", 16},   {"imageRepeats", 1},    {"streamTotal", 4 * MiB},
+    return {{"warmCalls", 10},   {"calls", 20},      {"bytes", 4096},     {"warmRepeats", 1},
+            {"bytesRepeats", 2}, {"imageSide", 16},  {"imageRepeats", 1}, {"streamTotal", 4 * MiB},
             {"rawChunk", MiB},   {"jsonChunk", 4096}};
-  return {{"warmCalls", 300},   {"calls", 2000},      {"bytes", 4 * MiB},     {"warmRepeats", 3},
-          {"bytesRepeats", 10}, {"imageSide", 1024},  {"imageRepeats", 3},    {"streamTotal", 256 * MiB},
+  return {{"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},  {"warmRepeats", 3},
+          {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3}, {"streamTotal", 256 * MiB},
           {"rawChunk", MiB},    {"jsonChunk", 4096}};
 }
 
@@ -105,9 +105,9 @@ CpuTimes cpu_times(pid_t pid) {
     for (std::string child; children >> child;) {
       std::string name = read_file("/proc/" + child + "/comm");
       while (!name.empty() && name.back() == '\n') name.pop_back();
-      const std::string kind = name.find("WebProces") != std::string::npos       ? "web"
+      const std::string kind = name.find("WebProces") != std::string::npos ? "web"
                                : name.find("Network") != std::string::npos ? "network"
-                                                                                : "other";
+                                                                           : "other";
       times[kind] += cpu_ms_of("/proc/" + child + "/stat");
     }
   }
@@ -164,7 +164,8 @@ void take_report(Run& run, std::string_view body) {
     const auto now = cpu_times(run.pid);
     if (auto start = run.cpu_at_start.extract(name)) {
       const double operations = std::max(1.0, report.at("operations").to_number<double>());
-      for (const auto& [kind, ms] : now) run.cpu[name][kind] = (ms - start.mapped()[kind]) * 1000.0 / operations;
+      for (const auto& [kind, ms] : now)
+        run.cpu[name][kind] = (ms - start.mapped()[kind]) * 1000.0 / operations;
       if (auto rss = peak_rss_mib(run.pid)) run.cpu[name]["peak RSS"] = *rss;
     } else {
       run.cpu_at_start[name] = now;
@@ -205,8 +206,10 @@ void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* qu
     return;
   }
   std::string file;
-  if (p == "/studio/") file = "index.html";
-  else if (p == "/studio/bench.js") file = "bench.js";
+  if (p == "/studio/")
+    file = "index.html";
+  else if (p == "/studio/bench.js")
+    file = "bench.js";
   const std::string body = file.empty() ? std::string() : read_file(run->page_dir + "/" + file);
   if (body.empty()) {
     soup_server_message_set_status(msg, 404, nullptr);
@@ -214,7 +217,8 @@ void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* qu
   }
   // The message phase blocks the scheme, which moves the shell's page to
   // its message port.
-  const char* phase = query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, "phase")) : nullptr;
+  const char* phase =
+      query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, "phase")) : nullptr;
   if (phase != nullptr && std::strcmp(phase, "message") == 0)
     soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Security-Policy",
                                 "connect-src 'self'");
@@ -324,8 +328,11 @@ void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline
     for (const char* kind : {"ui", "web", "network", "peak RSS"}) {
       std::vector<double> a, b;
       for (std::size_t round = 0; round < shell.size(); ++round) {
-        if (shell[round].cpu.contains(name)) a.push_back(shell[round].cpu.at(name).contains(kind) ? shell[round].cpu.at(name).at(kind) : 0);
-        if (baseline[round].cpu.contains(name)) b.push_back(baseline[round].cpu.at(name).contains(kind) ? baseline[round].cpu.at(name).at(kind) : 0);
+        if (shell[round].cpu.contains(name))
+          a.push_back(shell[round].cpu.at(name).contains(kind) ? shell[round].cpu.at(name).at(kind) : 0);
+        if (baseline[round].cpu.contains(name))
+          b.push_back(baseline[round].cpu.at(name).contains(kind) ? baseline[round].cpu.at(name).at(kind)
+                                                                  : 0);
       }
       std::printf(" %10.0f %10.0f", a.empty() ? 0 : median(a), b.empty() ? 0 : median(b));
     }
@@ -338,13 +345,20 @@ std::optional<Options> parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--shell" && has_value) options.shell = argv[++i];
-    else if (arg == "--baseline" && has_value) options.baseline = argv[++i];
-    else if (arg == "--page" && has_value) options.page = argv[++i];
-    else if (arg == "--rounds" && has_value) options.rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--limit" && has_value) options.limit_seconds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--smoke") options.smoke = true;
-    else return std::nullopt;
+    if (arg == "--shell" && has_value)
+      options.shell = argv[++i];
+    else if (arg == "--baseline" && has_value)
+      options.baseline = argv[++i];
+    else if (arg == "--page" && has_value)
+      options.page = argv[++i];
+    else if (arg == "--rounds" && has_value)
+      options.rounds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--limit" && has_value)
+      options.limit_seconds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--smoke")
+      options.smoke = true;
+    else
+      return std::nullopt;
   }
   if (options.shell.empty() || options.baseline.empty() || options.page.empty()) return std::nullopt;
   return options;
@@ -355,9 +369,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fputs("usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR "
-               "[--rounds N] [--smoke] [--limit SECONDS]\n",
-               stderr);
+    std::fputs(
+        "usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR "
+        "[--rounds N] [--smoke] [--limit SECONDS]\n",
+        stderr);
     return 2;
   }
   // Both programs keep their web data in one scratch home, warm after the first round.
@@ -374,8 +389,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   GSList* uris = soup_server_get_uris(server);
-  const std::string url = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) +
-                          "/studio/";
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/studio/";
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
   std::printf("page %s, %d round(s)%s, load average at start %s\n", url.c_str(), options->rounds,

@@ -17,12 +17,11 @@ bool context_matches(const config::Grant& grant, const OriginClass& origin) {
 }
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view label) {
-  return std::ranges::any_of(patterns,
-                             [&](const std::string& p) { return label_matches(p, label); });
+  return std::ranges::any_of(patterns, [&](const std::string& p) { return label_matches(p, label); });
 }
 
-bool applies(const config::Grant& grant, std::string_view window_label,
-             std::string_view webview_label, const OriginClass& origin) {
+bool applies(const config::Grant& grant, std::string_view window_label, std::string_view webview_label,
+             const OriginClass& origin) {
   return context_matches(grant, origin) && (any_matches(grant.webview_patterns, webview_label) ||
                                             any_matches(grant.window_patterns, window_label));
 }

@@ -32,8 +32,7 @@ class AccessControl {
  public:
   explicit AccessControl(config::AccessTables tables);
 
-  std::optional<std::vector<config::Grant>> lookup(std::string_view command,
-                                                   std::string_view window_label,
+  std::optional<std::vector<config::Grant>> lookup(std::string_view command, std::string_view window_label,
                                                    std::string_view webview_label,
                                                    const OriginClass& origin) const;
   bool has_app_manifest() const;

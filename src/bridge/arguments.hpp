@@ -65,9 +65,7 @@ Result<Args> decode_args(Invocation& invocation) {
   Args out{};
   Result<void> status;
   std::apply(
-      [&](const auto&... field) {
-        ((status = status ? decode_arg(invocation, field, out) : status), ...);
-      },
+      [&](const auto&... field) { ((status = status ? decode_arg(invocation, field, out) : status), ...); },
       Args::fields);
   if (!status) return std::unexpected(status.error());
   return out;

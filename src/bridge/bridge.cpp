@@ -14,15 +14,14 @@
 
 namespace lomir::bridge {
 
-Bridge::Bridge(shell::App& app, config::AccessTables tables)
-    : app_(app), access_(std::move(tables)) {
-  app.add_listener(shell::AppListener{
-      [this](shell::App& a, const shell::RunEvent& event) {
-        for (const auto& g : groups_.all()) g->on_run_event(a, event);
-      },
-      [this](shell::App& a, const std::string& webview_label) {
-        for (const auto& g : groups_.all()) g->on_page_ended(a, webview_label);
-      }});
+Bridge::Bridge(shell::App& app, config::AccessTables tables) : app_(app), access_(std::move(tables)) {
+  app.add_listener(shell::AppListener{[this](shell::App& a, const shell::RunEvent& event) {
+                                        for (const auto& g : groups_.all()) g->on_run_event(a, event);
+                                      },
+                                      [this](shell::App& a, const std::string& webview_label) {
+                                        for (const auto& g : groups_.all())
+                                          g->on_page_ended(a, webview_label);
+                                      }});
 }
 
 shell::WebViewHooks Bridge::webview_hooks() {

@@ -48,7 +48,8 @@ Channel::Channel(std::shared_ptr<platform::WebView> webview, std::uint32_t callb
 
 Channel::~Channel() {
   if (auto webview = webview_.lock())
-    webview->evaluate_in_local_page(run_callback_script(callback_, fmt::format("{{ end: true, index: {} }}", counter_.load())));
+    webview->evaluate_in_local_page(
+        run_callback_script(callback_, fmt::format("{{ end: true, index: {} }}", counter_.load())));
 }
 
 bool Channel::send(ChannelBody body) {
@@ -59,9 +60,8 @@ bool Channel::send(ChannelBody body) {
   if (const auto* j = std::get_if<JsonReply>(&body); j && j->json.size() < inline_json_limit) {
     script = run_callback_script(callback_, fmt::format("{{ message: {}, index: {} }}", j->json, index));
   } else if (const auto* b = std::get_if<BytesReply>(&body); b && b->bytes.size() < inline_bytes_limit) {
-    script = run_callback_script(
-        callback_, fmt::format("{{ message: new Uint8Array({}).buffer, index: {} }}",
-                               bytes_as_json_array(b->bytes), index));
+    script = run_callback_script(callback_, fmt::format("{{ message: new Uint8Array({}).buffer, index: {} }}",
+                                                        bytes_as_json_array(b->bytes), index));
   } else {
     auto data_id = store_->store(webview_label_, std::move(body));
     if (!data_id) return false;
@@ -82,7 +82,8 @@ Result<std::uint32_t> parse_channel_text(std::string_view text) {
   std::optional<std::uint32_t> id;
   if (text.starts_with(prefix)) id = parse_u32_text(text.substr(prefix.size()));
   if (!id)
-    return fail(fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format", text));
+    return fail(
+        fmt::format("invalid channel value `{}`, expected a string in the `__CHANNEL__:ID` format", text));
   return *id;
 }
 

@@ -19,8 +19,7 @@ Result<std::string_view> visible_header(const Headers& headers, std::string_view
   return *value;
 }
 
-Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name,
-                                      std::string_view word) {
+Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view word) {
   auto text = visible_header(headers, name, fmt::format("missing {} header", name),
                              fmt::format("Shell {} header value must be a string", word));
   if (!text) return std::unexpected(text.error());
@@ -92,8 +91,8 @@ Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request) {
   if (!key) return std::unexpected(key.error());
   out.invoke_key = std::string(*key);
 
-  auto origin = visible_header(headers, "Origin", "missing Origin header",
-                               "Origin header value must be a string");
+  auto origin =
+      visible_header(headers, "Origin", "missing Origin header", "Origin header value must be a string");
   if (!origin) return std::unexpected(origin.error());
   auto origin_url = boost::urls::parse_absolute_uri(*origin);
   if (!origin_url) return fail("Origin header is not a valid URL");
@@ -138,8 +137,8 @@ Result<BridgeRequest> decode_message(std::string_view message, std::string_view 
   auto parsed = json::parse(message);
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->is_object())
-    return fail(fmt::format("invalid type: {}, expected struct Message{}", json::describe(*parsed),
-                            at_end(message)));
+    return fail(
+        fmt::format("invalid type: {}, expected struct Message{}", json::describe(*parsed), at_end(message)));
   auto& object = parsed->as_object();
   auto member = [&](std::string_view key) -> Result<boost::json::value*> {
     auto* found = object.if_contains(key);
@@ -176,13 +175,13 @@ Result<BridgeRequest> decode_message(std::string_view message, std::string_view 
                               at_end(message)));
     if (auto* headers = options->as_object().if_contains("headers"); headers && !headers->is_null()) {
       if (!headers->is_object())
-        return fail(fmt::format("invalid type: {}, expected a map{}", json::describe(*headers),
-                                at_end(message)));
+        return fail(
+            fmt::format("invalid type: {}, expected a map{}", json::describe(*headers), at_end(message)));
       for (const auto& [name, value] : headers->as_object()) {
         std::string text = value.is_string() ? std::string(value.get_string()) : json::dump(value);
         if (!value.is_string())
-          return fail(fmt::format("invalid type: {}, expected a string{}", json::describe(value),
-                                  at_end(message)));
+          return fail(
+              fmt::format("invalid type: {}, expected a string{}", json::describe(value), at_end(message)));
         if (!is_header_name(name) || !is_visible_text(text))
           return fail(fmt::format("invalid header `{}` `{}`", std::string_view(name), text));
         out.headers.add(std::string(name), std::move(text));
@@ -190,8 +189,8 @@ Result<BridgeRequest> decode_message(std::string_view message, std::string_view 
     }
     if (auto* blocked = options->as_object().if_contains("customProtocolIpcBlocked");
         blocked && !blocked->is_bool() && !blocked->is_null())
-      return fail(fmt::format("invalid type: {}, expected a boolean{}", json::describe(*blocked),
-                              at_end(message)));
+      return fail(
+          fmt::format("invalid type: {}, expected a boolean{}", json::describe(*blocked), at_end(message)));
   }
 
   auto origin = boost::urls::parse_absolute_uri(page_url);

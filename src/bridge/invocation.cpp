@@ -8,8 +8,8 @@
 namespace lomir::bridge {
 
 Invocation::Invocation(shell::App& app, std::shared_ptr<BridgeRequest> request,
-                       std::shared_ptr<shell::WebViewEntry> webview, std::string group,
-                       std::string command, std::shared_ptr<ReplyHandle> reply)
+                       std::shared_ptr<shell::WebViewEntry> webview, std::string group, std::string command,
+                       std::shared_ptr<ReplyHandle> reply)
     : app_(&app),
       request_(std::move(request)),
       webview_(std::move(webview)),
@@ -87,9 +87,8 @@ bool CommandTable::handle(Invocation& invocation) {
     invocation.answer(it->second.handler(invocation));
     return true;
   }
-  shell::spawn([handler = it->second.handler, invocation]() mutable {
-    invocation.answer(handler(invocation));
-  });
+  shell::spawn(
+      [handler = it->second.handler, invocation]() mutable { invocation.answer(handler(invocation)); });
   return true;
 }
 

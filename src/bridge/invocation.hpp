@@ -37,8 +37,8 @@ class Invocation {
   const std::string* payload_text() const;
 
   template <typename Read>
-  auto required(std::string_view key, Read read) -> Result<typename decltype(read(
-      std::declval<const boost::json::value&>()))::value_type> {
+  auto required(std::string_view key, Read read)
+      -> Result<typename decltype(read(std::declval<const boost::json::value&>()))::value_type> {
     auto found = member(key, true);
     if (!found) return std::unexpected(found.error());
     auto value = read(**found);
@@ -46,8 +46,8 @@ class Invocation {
     return std::move(*value);
   }
   template <typename Read>
-  auto optional(std::string_view key, Read read) -> Result<std::optional<typename decltype(read(
-      std::declval<const boost::json::value&>()))::value_type>> {
+  auto optional(std::string_view key, Read read) -> Result<
+      std::optional<typename decltype(read(std::declval<const boost::json::value&>()))::value_type>> {
     using T = typename decltype(read(std::declval<const boost::json::value&>()))::value_type;
     auto found = member(key, false);
     if (!found) return std::unexpected(found.error());

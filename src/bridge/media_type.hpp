@@ -10,8 +10,8 @@
 namespace lomir::bridge {
 
 struct MediaType {
-  std::string type;     // lower case
-  std::string subtype;  // lower case
+  std::string type;                                             // lower case
+  std::string subtype;                                          // lower case
   std::vector<std::pair<std::string, std::string>> parameters;  // names lower case
 
   static std::optional<MediaType> parse(std::string_view text);

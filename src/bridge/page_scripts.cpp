@@ -11,13 +11,9 @@ namespace {
 
 constexpr std::string_view token_prefix = "__LOMIR_";
 
-bool is_token_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool is_token_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
-std::string json_string_value(std::string_view text) {
-  return json_parse_literal(json::quote(text));
-}
+std::string json_string_value(std::string_view text) { return json_parse_literal(json::quote(text)); }
 
 }  // namespace
 
@@ -92,17 +88,17 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
                                {{"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}));
   scripts.emplace_back(embedded::base_js);
   scripts.push_back(render_transport_script(inputs.invoke_key, inputs.os_name));
-  scripts.push_back(substitute(embedded::metadata_js,
-                               {{"WINDOW_LABEL", json::quote(inputs.window_label)},
-                                {"WEBVIEW_LABEL", json::quote(inputs.webview_label)}}));
-  scripts.push_back(substitute(
-      embedded::core_js,
-      {{"FREEZE_PROTOTYPE", inputs.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
-       {"PATTERN", json_parse_literal(inputs.pattern_json)}}));
+  scripts.push_back(
+      substitute(embedded::metadata_js, {{"WINDOW_LABEL", json::quote(inputs.window_label)},
+                                         {"WEBVIEW_LABEL", json::quote(inputs.webview_label)}}));
+  scripts.push_back(
+      substitute(embedded::core_js,
+                 {{"FREEZE_PROTOTYPE", inputs.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
+                  {"PATTERN", json_parse_literal(inputs.pattern_json)}}));
   // Group scripts, in group registration order (path, event, window, webview).
-  scripts.push_back(substitute(embedded::path_js,
-                               {{"PATH_SEP", json_string_value(inputs.path_separator)},
-                                {"PATH_DELIMITER", json_string_value(inputs.path_delimiter)}}));
+  scripts.push_back(
+      substitute(embedded::path_js, {{"PATH_SEP", json_string_value(inputs.path_separator)},
+                                     {"PATH_DELIMITER", json_string_value(inputs.path_delimiter)}}));
   scripts.emplace_back(embedded::event_js);
   scripts.emplace_back(embedded::window_drag_js);
   scripts.emplace_back(embedded::webview_print_js);

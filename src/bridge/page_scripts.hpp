@@ -16,12 +16,12 @@ struct PageScriptInputs {
   std::string window_label;   // e.g. "main"
   std::string webview_label;  // e.g. "main"
   bool zoom_hotkeys_enabled = false;
-  bool freeze_prototype = false;            // Object.freeze(Object.prototype) first in the core
-  std::string os_name = "linux";            // host system name the transport carries
+  bool freeze_prototype = false;  // Object.freeze(Object.prototype) first in the core
+  std::string os_name = "linux";  // host system name the transport carries
   std::string path_separator = "/";
   std::string path_delimiter = ":";
   std::string pattern_json = R"({"pattern":"brownfield"})";
-  std::vector<std::string> extra_scripts;   // the web view's own, after the shell's
+  std::vector<std::string> extra_scripts;  // the web view's own, after the shell's
 };
 
 // Replaces every `__LOMIR_<NAME>__` token of `script` with its value. Tokens

@@ -99,8 +99,10 @@ bool surely_valid(std::string_view serialized) {
     const auto c = static_cast<unsigned char>(serialized[i]);
     if (c >= 0x80) return false;
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {

@@ -7,14 +7,14 @@ namespace lomir::bridge {
 std::shared_ptr<CommandGroup> make_resources_group() {
   auto group = std::make_shared<CommandTable>("resources");
   group->sync("close", with_args<RidArgs>([](Invocation& i, const RidArgs& args) -> Result<Answer> {
-    // The calling web view's table, then its window's, then the application's.
-    if (i.webview()->resources.close(args.rid)) return Answer(boost::json::value());
-    if (auto window = i.app().windows().find(i.webview()->window_label))
-      if (window->resources.close(args.rid)) return Answer(boost::json::value());
-    auto closed = i.app().resources().close(args.rid);
-    if (!closed) return std::unexpected(closed.error());
-    return Answer(boost::json::value());
-  }));
+                // The calling web view's table, then its window's, then the application's.
+                if (i.webview()->resources.close(args.rid)) return Answer(boost::json::value());
+                if (auto window = i.app().windows().find(i.webview()->window_label))
+                  if (window->resources.close(args.rid)) return Answer(boost::json::value());
+                auto closed = i.app().resources().close(args.rid);
+                if (!closed) return std::unexpected(closed.error());
+                return Answer(boost::json::value());
+              }));
   return group;
 }
 

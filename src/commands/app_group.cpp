@@ -39,7 +39,8 @@ std::shared_ptr<bridge::CommandGroup> make_app_group() {
               for (std::size_t k = 0; k + 1 < sizeof package_kind_marker; ++k) copy.push_back(marker[k]);
               return text(bundle_type_of(copy));
             })
-      .sync("supports_multiple_windows", [](Invocation&) -> Result<Answer> { return Answer(json::value(true)); });
+      .sync("supports_multiple_windows",
+            [](Invocation&) -> Result<Answer> { return Answer(json::value(true)); });
   return group;
 }
 

@@ -48,10 +48,9 @@ void ApplicationMenu::activate(const MenuPtr& root, std::uint64_t token) {
 void ApplicationMenu::show_current() {
   auto current = state_.current();
   std::weak_ptr<shell::MenuEntity> shown = current;
-  app_.platform().set_menu_bar(current ? current->snapshot_children() : std::vector<platform::MenuEntry>{},
-                               [self = shared_from_this(), shown](std::uint64_t token) {
-                                 self->activate(shown.lock(), token);
-                               });
+  app_.platform().set_menu_bar(
+      current ? current->snapshot_children() : std::vector<platform::MenuEntry>{},
+      [self = shared_from_this(), shown](std::uint64_t token) { self->activate(shown.lock(), token); });
 }
 
 }  // namespace lomir::commands::menu

@@ -6,4 +6,4 @@
 namespace lomir::commands {
 // `event`: page listeners and emitting events to pages.
 std::shared_ptr<bridge::CommandGroup> make_event_group();
-}
+}  // namespace lomir::commands

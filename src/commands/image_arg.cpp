@@ -119,8 +119,10 @@ class RgbaScan {
   bool on_key(boost::json::string_view s, std::size_t, ec&) {
     if (depth_ != 1) return true;
     key_.append(s.data(), s.size());
-    member_ = key_ == "rgba" ? Member::rgba : key_ == "width" ? Member::width
-            : key_ == "height" ? Member::height : Member::other;
+    member_ = key_ == "rgba"     ? Member::rgba
+              : key_ == "width"  ? Member::width
+              : key_ == "height" ? Member::height
+                                 : Member::other;
     key_.clear();
     return true;
   }
@@ -149,9 +151,7 @@ class RgbaScan {
   enum class Member { other, rgba, width, height };
 
   // Inside (or starting) the value of a member nobody reads.
-  bool nested_ok() const {
-    return (depth_ == 1 && member_ == Member::other) || (depth_ >= 2 && !in_rgba_);
-  }
+  bool nested_ok() const { return (depth_ == 1 && member_ == Member::other) || (depth_ >= 2 && !in_rgba_); }
   bool enter() {
     ++depth_;
     return true;
@@ -206,14 +206,15 @@ std::optional<RgbaPayload> scan_rgba_payload(std::string_view text) {
     if (!std::exchange(scan.rgba_just_opened, false)) continue;
     auto& bytes = scan.result.rgba;
     const std::size_t before = bytes.size();
-    const char* resume = json::skip_integer_run(base + pos, end, [&bytes](const char* first, const char* last) {
-      if (last - first > 3) return false;
-      unsigned v = 0;
-      for (const char* c = first; c != last; ++c) v = v * 10 + unsigned(*c - '0');
-      if (v > 255) return false;
-      bytes.push_back(std::uint8_t(v));
-      return true;
-    });
+    const char* resume =
+        json::skip_integer_run(base + pos, end, [&bytes](const char* first, const char* last) {
+          if (last - first > 3) return false;
+          unsigned v = 0;
+          for (const char* c = first; c != last; ++c) v = v * 10 + unsigned(*c - '0');
+          if (v > 255) return false;
+          bytes.push_back(std::uint8_t(v));
+          return true;
+        });
     if (bytes.size() > before) bytes.pop_back();  // the parser reads that one again
     pos = std::size_t(resume - base);
     open = pos - 1;

@@ -14,8 +14,9 @@ using bridge::Answer;
 using bridge::Invocation;
 
 // This build has no image decoders; the build option that would add them is named.
-constexpr std::string_view kNoDecoderTail = "is only supported if the `image-ico` or `image-png` CMake "
-                                            "features are enabled";
+constexpr std::string_view kNoDecoderTail =
+    "is only supported if the `image-ico` or `image-png` CMake "
+    "features are enabled";
 
 struct NewArgs {
   std::vector<std::uint8_t> rgba;
@@ -59,8 +60,8 @@ Result<Answer> new_image(Invocation& i) {
   auto args = read_new_args(i);
   if (!args) return std::unexpected(args.error());
   // Kept exactly as received: consumers check the size against the bytes.
-  auto image = std::make_shared<config::Image>(
-      config::Image::owned(std::move(args->rgba), args->width, args->height));
+  auto image =
+      std::make_shared<config::Image>(config::Image::owned(std::move(args->rgba), args->width, args->height));
   auto rid = i.webview()->resources.add({shell::ResourceKind::image, std::move(image), {}});
   if (!rid) return std::unexpected(rid.error());
   return Answer(boost::json::value(*rid));
@@ -76,8 +77,8 @@ Result<Answer> rgba(Invocation& i) {
 Result<Answer> size(Invocation& i) {
   auto image = image_of(i);
   if (!image) return std::unexpected(image.error());
-  return Answer(bridge::JsonReply{
-      fmt::format(R"({{"width":{},"height":{}}})", (*image)->width(), (*image)->height())});
+  return Answer(
+      bridge::JsonReply{fmt::format(R"({{"width":{},"height":{}}})", (*image)->width(), (*image)->height())});
 }
 
 }  // namespace
@@ -87,12 +88,10 @@ std::shared_ptr<bridge::CommandGroup> make_image_group() {
   group->sync("new", new_image)
       .sync("rgba", rgba)
       .sync("size", size)
-      .sync("from_bytes", [](Invocation&) -> Result<Answer> {
-        return fail(fmt::format("from_bytes {}", kNoDecoderTail));
-      })
-      .sync("from_path", [](Invocation&) -> Result<Answer> {
-        return fail(fmt::format("from_path {}", kNoDecoderTail));
-      });
+      .sync("from_bytes",
+            [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_bytes {}", kNoDecoderTail)); })
+      .sync("from_path",
+            [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_path {}", kNoDecoderTail)); });
   return group;
 }
 

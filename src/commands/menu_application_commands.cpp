@@ -59,11 +59,11 @@ Result<Answer> set_as_app_menu(const MenuCall& c) {
   auto rid = c.invocation.required("rid", json::as_u32);
   if (!rid) return std::unexpected(rid.error());
   auto answer = shell::run_on_main(c.app().platform(), [&]() -> Result<Answer> {
-           return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
-             auto previous = c.application.replace(menu);
-             if (!previous) return value(nullptr);
-             return c.hand_out(previous);
-           });
+    return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
+      auto previous = c.application.replace(menu);
+      if (!previous) return value(nullptr);
+      return c.hand_out(previous);
+    });
   });
   if (!answer) return std::unexpected(answer.error());
   return std::move(*answer);
@@ -76,13 +76,13 @@ Result<Answer> set_as_window_menu(const MenuCall& c) {
   auto label = c.invocation.optional("window", json::as_string);
   if (!label) return std::unexpected(label.error());
   auto answer = shell::run_on_main(c.app().platform(), [&]() -> Result<Answer> {
-           const std::string window = window_label(c, *label);
-           if (!c.app().windows().find(window)) return value(nullptr);
-           return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
-             auto previous = c.application.state().replace_window_menu(window, menu);
-             if (!previous) return value(nullptr);
-             return c.hand_out(previous);
-           });
+    const std::string window = window_label(c, *label);
+    if (!c.app().windows().find(window)) return value(nullptr);
+    return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
+      auto previous = c.application.state().replace_window_menu(window, menu);
+      if (!previous) return value(nullptr);
+      return c.hand_out(previous);
+    });
   });
   if (!answer) return std::unexpected(answer.error());
   return std::move(*answer);

@@ -48,7 +48,8 @@ Result<MenuPtr> entity_for(const MenuCall& call, const ItemDescription& d) {
     case Form::existing:
       if (d.existing.kind == shell::MenuKind::menu) return fail(std::string(unexpected_kind_text));
       return call.lookup(d.existing);
-    case Form::menu: return with_items(call, MenuEntity::make_menu(d.id), d);
+    case Form::menu:
+      return with_items(call, MenuEntity::make_menu(d.id), d);
     case Form::submenu: {
       auto icon = icon_of(call, d);
       if (!icon) return std::unexpected(icon.error());
@@ -56,13 +57,16 @@ Result<MenuPtr> entity_for(const MenuCall& call, const ItemDescription& d) {
       if (!submenu) return submenu;
       return with_items(call, std::move(*submenu), d);
     }
-    case Form::predefined: return build_predefined(call, *d.predefined, d.text);
-    case Form::check: return MenuEntity::make_check(d.id, text, d.enabled, d.checked, d.accelerator);
+    case Form::predefined:
+      return build_predefined(call, *d.predefined, d.text);
+    case Form::check:
+      return MenuEntity::make_check(d.id, text, d.enabled, d.checked, d.accelerator);
     case Form::icon:
       return and_then(icon_of(call, d), [&](shell::MenuIcon icon) {
         return MenuEntity::make_icon(d.id, text, d.enabled, std::move(icon), d.accelerator);
       });
-    case Form::item: return MenuEntity::make_item(d.id, text, d.enabled, d.accelerator);
+    case Form::item:
+      return MenuEntity::make_item(d.id, text, d.enabled, d.accelerator);
   }
   return fail(std::string(unexpected_kind_text));
 }
@@ -72,7 +76,8 @@ Result<MenuPtr> entity_for(const MenuCall& call, const ItemDescription& d) {
 Result<MenuPtr> build_entity(const MenuCall& call, const ItemDescription& description) {
   auto built = entity_for(call, description);
   if (!built || !description.handler) return built;
-  if (auto routed = call.channels.set(*built, bridge::open_channel(call.invocation, *description.handler)); !routed)
+  if (auto routed = call.channels.set(*built, bridge::open_channel(call.invocation, *description.handler));
+      !routed)
     return std::unexpected(routed.error());
   return built;
 }

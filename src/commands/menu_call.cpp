@@ -23,14 +23,16 @@ Result<MenuPtr> MenuCall::entity_arg(std::initializer_list<MenuKind> kinds) cons
 Result<MenuPtr> MenuCall::container_arg() const { return entity_arg({MenuKind::menu, MenuKind::submenu}); }
 
 Result<MenuPtr> MenuCall::rid_arg(MenuKind kind) const {
-  return and_then(invocation.required("rid", json::as_u32), [&](std::uint32_t rid) { return lookup({rid, kind}); });
+  return and_then(invocation.required("rid", json::as_u32), [&](std::uint32_t rid) {
+    return lookup({rid, kind});
+  });
 }
 
 Result<boost::json::value> MenuCall::hand_out(const MenuPtr& entity) const {
   return transform(table().add(shell::Resource{shell::resource_kind(entity->kind()), entity, {}}),
                    [&](std::uint32_t rid) -> boost::json::value {
-        return boost::json::array{rid, boost::json::value(entity->id())};
-      });
+                     return boost::json::array{rid, boost::json::value(entity->id())};
+                   });
 }
 
 Result<boost::json::value> MenuCall::hand_out_with_kind(const MenuPtr& entity) const {

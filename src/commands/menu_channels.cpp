@@ -32,7 +32,8 @@ Result<void> MenuChannels::set(const shell::MenuPtr& entity, bridge::ChannelRef 
 
 void MenuChannels::deliver(const std::string& id) {
   std::lock_guard lock(mutex_);
-  if (auto it = routes_.find(id); it != routes_.end()) (void)it->second.channel->send_json(boost::json::value(id));
+  if (auto it = routes_.find(id); it != routes_.end())
+    (void)it->second.channel->send_json(boost::json::value(id));
 }
 
 void MenuChannels::end_page(const std::string& webview_label) {

@@ -24,7 +24,8 @@ Result<Answer> create(const MenuCall& c) {
                        [&](const ItemDescription& d) { return build_entity(c, d); });
   if (!made) return std::unexpected(made.error());
   // Every kind routes its id, containers included.
-  if (auto routed = c.channels.set(*made, std::move(*channel)); !routed) return std::unexpected(routed.error());
+  if (auto routed = c.channels.set(*made, std::move(*channel)); !routed)
+    return std::unexpected(routed.error());
   return c.hand_out(*made);
 }
 
@@ -47,9 +48,12 @@ Result<Answer> place(const MenuCall& c, Place how) {
   for (std::size_t k = 0; k < descriptions->size() && outcome; ++k) {
     outcome = and_then(build_entity(c, (*descriptions)[k]), [&](const shell::MenuPtr& item) {
       switch (how) {
-        case Place::append: return (*container)->append(item);
-        case Place::prepend: return (*container)->prepend(item);
-        case Place::insert: return (*container)->insert(item, position + k);
+        case Place::append:
+          return (*container)->append(item);
+        case Place::prepend:
+          return (*container)->prepend(item);
+        case Place::insert:
+          return (*container)->insert(item, position + k);
       }
       return Result<void>{};
     });
@@ -114,9 +118,14 @@ Result<Answer> create_default(const MenuCall& c) {
 }
 
 constexpr std::array kCommands{
-    MenuCommand{"new", create},           MenuCommand{"append", append}, MenuCommand{"prepend", prepend},
-    MenuCommand{"insert", insert},        MenuCommand{"remove", remove}, MenuCommand{"remove_at", remove_at},
-    MenuCommand{"items", items},          MenuCommand{"get", get},
+    MenuCommand{"new", create},
+    MenuCommand{"append", append},
+    MenuCommand{"prepend", prepend},
+    MenuCommand{"insert", insert},
+    MenuCommand{"remove", remove},
+    MenuCommand{"remove_at", remove_at},
+    MenuCommand{"items", items},
+    MenuCommand{"get", get},
     MenuCommand{"create_default", create_default},
 };
 

@@ -39,7 +39,8 @@ Result<Answer> set_text(const MenuCall& c) {
 }
 
 Result<Answer> is_enabled(const MenuCall& c) {
-  return transform(c.entity_arg(kEnabledKinds), [](const MenuPtr& e) -> Answer { return value(e->enabled()); });
+  return transform(c.entity_arg(kEnabledKinds),
+                   [](const MenuPtr& e) -> Answer { return value(e->enabled()); });
 }
 
 Result<Answer> set_enabled(const MenuCall& c) {
@@ -60,7 +61,8 @@ Result<Answer> set_accelerator(const MenuCall& c) {
 }
 
 Result<Answer> is_checked(const MenuCall& c) {
-  return transform(c.rid_arg(MenuKind::check), [](const MenuPtr& e) -> Answer { return value(e->checked()); });
+  return transform(c.rid_arg(MenuKind::check),
+                   [](const MenuPtr& e) -> Answer { return value(e->checked()); });
 }
 
 Result<Answer> set_checked(const MenuCall& c) {

@@ -26,7 +26,9 @@ class MenuGroup final : public bridge::CommandTable {
     if (const auto* click = std::get_if<shell::run_event::MenuEvent>(&event)) channels_.deliver(click->id);
   }
 
-  void on_page_ended(shell::App&, const std::string& webview_label) override { channels_.end_page(webview_label); }
+  void on_page_ended(shell::App&, const std::string& webview_label) override {
+    channels_.end_page(webview_label);
+  }
 
  private:
   void add(const MenuCommand& command) {

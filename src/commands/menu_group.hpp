@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "shell/app.hpp"
 #include "bridge/command_group.hpp"
+#include "shell/app.hpp"
 #include "util/result.hpp"
 
 namespace lomir::commands {

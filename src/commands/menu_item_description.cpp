@@ -13,7 +13,8 @@ using boost::json::value;
 using Form = ItemDescription::Form;
 
 Result<std::uint32_t> read_handler(const value& v) {
-  return and_then(json::as_string(v), [](const std::string& text) { return bridge::parse_channel_text(text); });
+  return and_then(json::as_string(v),
+                  [](const std::string& text) { return bridge::parse_channel_text(text); });
 }
 
 // The optional members every created form shares; false when one has the wrong type.
@@ -129,7 +130,9 @@ Result<ItemDescription> describe_new(shell::MenuKind kind, NewOptions options) {
   d.accelerator = std::move(options.accelerator);
   d.items = std::move(options.items).value_or(std::vector<ItemDescription>{});
   switch (kind) {
-    case MenuKind::menu: d.form = Form::menu; break;
+    case MenuKind::menu:
+      d.form = Form::menu;
+      break;
     case MenuKind::submenu:
       d.form = Form::submenu;
       d.icon = std::move(options.icon);
@@ -147,7 +150,9 @@ Result<ItemDescription> describe_new(shell::MenuKind kind, NewOptions options) {
       d.form = Form::icon;
       d.icon = std::move(options.icon).value_or(IconArg(std::string("User")));
       break;
-    case MenuKind::item: d.form = Form::item; break;
+    case MenuKind::item:
+      d.form = Form::item;
+      break;
   }
   return d;
 }

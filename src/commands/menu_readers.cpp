@@ -32,9 +32,15 @@ Result<AboutArg> read_about(const value& v) {
   AboutArg about;
   auto& i = about.info;
   const std::pair<std::string_view, std::optional<std::string>*> texts[] = {
-      {"name", &i.name},         {"version", &i.version},     {"shortVersion", &i.short_version},
-      {"comments", &i.comments}, {"copyright", &i.copyright}, {"license", &i.license},
-      {"website", &i.website},   {"websiteLabel", &i.website_label}, {"credits", &i.credits}};
+      {"name", &i.name},
+      {"version", &i.version},
+      {"shortVersion", &i.short_version},
+      {"comments", &i.comments},
+      {"copyright", &i.copyright},
+      {"license", &i.license},
+      {"website", &i.website},
+      {"websiteLabel", &i.website_label},
+      {"credits", &i.credits}};
   for (const auto& [key, slot] : texts) {
     auto got = read_member(o, key, json::as_string);
     if (!got) return std::unexpected(got.error());
@@ -77,7 +83,8 @@ Result<PredefinedArg> read_predefined(const value& v) {
   if (v.is_string()) {
     auto action = shell::predefined_from_name(v.get_string());
     if (!action) return unknown(v.get_string());
-    if (*action == PredefinedAction::about) return fail("invalid type: unit variant, expected newtype variant");
+    if (*action == PredefinedAction::about)
+      return fail("invalid type: unit variant, expected newtype variant");
     return PredefinedArg{*action, std::nullopt};
   }
   if (v.is_object() && v.get_object().size() == 1) {
@@ -85,7 +92,9 @@ Result<PredefinedArg> read_predefined(const value& v) {
     auto action = shell::predefined_from_name(key);
     if (!action) return unknown(key);
     if (*action == PredefinedAction::about && !inner.is_null())
-      return transform(read_about(inner), [&](AboutArg about) { return PredefinedArg{*action, std::move(about)}; });
+      return transform(read_about(inner), [&](AboutArg about) {
+        return PredefinedArg{*action, std::move(about)};
+      });
     if (!inner.is_null()) return std::unexpected(json::type_mismatch(inner, "unit variant"));
     return PredefinedArg{*action, std::nullopt};
   }
@@ -104,10 +113,11 @@ Result<IconArg> read_icon(const value& v) {
 }
 
 Result<shell::MenuIcon> resolve_icon(const IconArg& arg, const shell::ResourceTable& table) {
-  if (const auto* name = std::get_if<std::string>(&arg)) return shell::MenuIcon{shell::MenuIcon::SystemIcon{*name}};
-  return transform(resolve_image(std::get<ImageArg>(arg), table), [](std::shared_ptr<const config::Image> image) {
-    return shell::MenuIcon{std::move(image)};
-  });
+  if (const auto* name = std::get_if<std::string>(&arg))
+    return shell::MenuIcon{shell::MenuIcon::SystemIcon{*name}};
+  return transform(
+      resolve_image(std::get<ImageArg>(arg), table),
+      [](std::shared_ptr<const config::Image> image) { return shell::MenuIcon{std::move(image)}; });
 }
 
 }  // namespace lomir::commands::menu

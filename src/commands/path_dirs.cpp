@@ -117,8 +117,7 @@ std::optional<std::string> home_from_user_database() {
   std::vector<char> buffer(recommended > 0 ? std::size_t(recommended) : 512);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-    return std::nullopt;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
   if (!entry.pw_dir || entry.pw_dir[0] == '\0') return std::nullopt;
   return std::string(entry.pw_dir);
 }
@@ -217,16 +216,28 @@ std::optional<std::string> base_directory(std::uint16_t code, std::string_view i
   const Folder& folder = kFolders[code - kFirstDirectory];
   std::optional<std::string> dir;
   switch (folder.base) {
-    case Base::user_dir: dir = user_dir(env, folder.xdg_key, folder.default_name); break;
-    case Base::cache: dir = xdg_base_dir(env, "XDG_CACHE_HOME", ".cache"); break;
-    case Base::config: dir = xdg_base_dir(env, "XDG_CONFIG_HOME", ".config"); break;
-    case Base::data: dir = xdg_base_dir(env, "XDG_DATA_HOME", ".local/share"); break;
-    case Base::resources: dir = resource_dir(env); break;
+    case Base::user_dir:
+      dir = user_dir(env, folder.xdg_key, folder.default_name);
+      break;
+    case Base::cache:
+      dir = xdg_base_dir(env, "XDG_CACHE_HOME", ".cache");
+      break;
+    case Base::config:
+      dir = xdg_base_dir(env, "XDG_CONFIG_HOME", ".config");
+      break;
+    case Base::data:
+      dir = xdg_base_dir(env, "XDG_DATA_HOME", ".local/share");
+      break;
+    case Base::resources:
+      dir = resource_dir(env);
+      break;
     case Base::temp:
       dir = env_var(env, "TMPDIR");
       if (!dir || dir->empty()) dir = "/tmp";
       break;
-    case Base::home: dir = home_dir(env); break;
+    case Base::home:
+      dir = home_dir(env);
+      break;
     case Base::runtime:
       dir = env_var(env, "XDG_RUNTIME_DIR");
       if (dir && !dir->starts_with('/')) dir.reset();
@@ -249,10 +260,17 @@ Result<std::string> resolve_directory(std::uint16_t code, std::optional<std::str
       // Rewritten so neither a root nor ".." can leave the resource folder.
       for (const Component& c : components(*path)) {
         switch (c.kind) {
-          case Component::Kind::root: append(*dir, "_root_"); break;
-          case Component::Kind::parent: append(*dir, "_up_"); break;
-          case Component::Kind::current: break;
-          case Component::Kind::normal: append(*dir, c.text); break;
+          case Component::Kind::root:
+            append(*dir, "_root_");
+            break;
+          case Component::Kind::parent:
+            append(*dir, "_up_");
+            break;
+          case Component::Kind::current:
+            break;
+          case Component::Kind::normal:
+            append(*dir, c.text);
+            break;
         }
       }
     } else {

@@ -35,8 +35,8 @@ enum class Base : std::uint8_t { user_dir, cache, config, data, resources, temp,
 
 struct Folder {
   Base base;
-  bool with_identifier = false;  // the application identifier follows the base
-  std::string_view tail = {};    // then this, when not empty
+  bool with_identifier = false;        // the application identifier follows the base
+  std::string_view tail = {};          // then this, when not empty
   std::string_view xdg_key = {};       // for user_dir: the XDG_<key>_DIR name
   std::string_view default_name = {};  // for user_dir: the name under home
 };

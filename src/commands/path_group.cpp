@@ -38,8 +38,9 @@ struct PathListArgs {
 struct DirectoryArgs {
   std::uint16_t directory = 0;
   std::optional<std::string> path;
-  static constexpr auto fields = std::tuple{arg<&DirectoryArgs::directory>("directory", path::read_directory_code),
-                                            arg<&DirectoryArgs::path>("path", json::as_string)};
+  static constexpr auto fields =
+      std::tuple{arg<&DirectoryArgs::directory>("directory", path::read_directory_code),
+                 arg<&DirectoryArgs::path>("path", json::as_string)};
 };
 
 struct BasenameArgs {

@@ -19,9 +19,12 @@ bool ends_with_separator(std::string_view path) {
 void pop(std::string& result) {
   if (result.empty() || result == "/") return;
   std::size_t slash = result.rfind('/');
-  if (slash == std::string::npos) result.clear();
-  else if (slash == 0) result.resize(1);
-  else result.resize(slash);
+  if (slash == std::string::npos)
+    result.clear();
+  else if (slash == 0)
+    result.resize(1);
+  else
+    result.resize(slash);
 }
 
 // Text normalisation; never makes a path absolute. An ordinary component is
@@ -31,9 +34,14 @@ std::string normalize_walk(std::string_view path, bool by_append_rule) {
   std::string result;
   for (const Component& c : components(path)) {
     switch (c.kind) {
-      case Component::Kind::root: result = "/"; break;
-      case Component::Kind::current: break;
-      case Component::Kind::parent: pop(result); break;
+      case Component::Kind::root:
+        result = "/";
+        break;
+      case Component::Kind::current:
+        break;
+      case Component::Kind::parent:
+        pop(result);
+        break;
       case Component::Kind::normal:
         if (by_append_rule) {
           append(result, c.text);
@@ -132,8 +140,7 @@ Result<std::string> resolve(std::span<const std::string> paths) {
 
 Result<std::string> dirname(std::string_view path) {
   std::vector<Component> parts = components(path);
-  if (parts.empty() || parts.back().kind == Component::Kind::root)
-    return fail(std::string(kNoParent));
+  if (parts.empty() || parts.back().kind == Component::Kind::root) return fail(std::string(kNoParent));
   if (parts.size() == 1) return std::string();
   // Everything up to the end of the component before the last one, so
   // separators and "." parts in between are dropped too.

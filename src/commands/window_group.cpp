@@ -16,12 +16,12 @@
 
 namespace lomir::commands {
 namespace {
+using bridge::Answer;
+using bridge::Invocation;
 using shell::monitor_json;
 using shell::position_json;
 using shell::size_json;
 using shell::theme_json;
-using bridge::Answer;
-using bridge::Invocation;
 namespace bj = boost::json;
 
 constexpr std::string_view send_failed = "runtime error: failed to send message to the webview";
@@ -54,17 +54,18 @@ Error loop_error(const Error& e) {
 // window that went away meanwhile gives no reply, as a closed channel would.
 template <typename Registry, typename Step>
 Result<Answer> fetch_on_main(shell::App& app, Registry& registry, std::string label, Step step) {
-  auto value = shell::run_on_main(app.platform(), [&app, &registry, label = std::move(label),
-                                                   step = std::move(step)]() -> std::optional<bj::value> {
-    auto entry = registry.find(label);
-    if (!entry || !entry->native) return std::nullopt;
-    if constexpr (std::is_invocable_v<Step, platform::Window&, platform::Platform&>) {
-      return step(*entry->native, app.platform());
-    } else {
-      (void)app;  // web-view steps need no platform
-      return step(*entry->native);
-    }
-  });
+  auto value = shell::run_on_main(
+      app.platform(),
+      [&app, &registry, label = std::move(label), step = std::move(step)]() -> std::optional<bj::value> {
+        auto entry = registry.find(label);
+        if (!entry || !entry->native) return std::nullopt;
+        if constexpr (std::is_invocable_v<Step, platform::Window&, platform::Platform&>) {
+          return step(*entry->native, app.platform());
+        } else {
+          (void)app;  // web-view steps need no platform
+          return step(*entry->native);
+        }
+      });
   if (!value) return std::unexpected(loop_error(value.error()));
   if (!*value) return fail(std::string(receive_failed));
   return Answer(std::move(**value));
@@ -168,11 +169,11 @@ std::shared_ptr<bridge::CommandGroup> make_webview_group() {
     return Answer(bj::value(std::move(views)));
   });
   group->async("webview_position", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
-    return on_webview(i, args, [](platform::WebView& v) { return position_json(v.position()); });
-  }));
+                 return on_webview(i, args, [](platform::WebView& v) { return position_json(v.position()); });
+               }));
   group->async("webview_size", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
-    return on_webview(i, args, [](platform::WebView& v) { return size_json(v.size()); });
-  }));
+                 return on_webview(i, args, [](platform::WebView& v) { return size_json(v.size()); });
+               }));
   return group;
 }
 

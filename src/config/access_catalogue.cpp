@@ -24,51 +24,113 @@ const std::vector<GroupSource>& group_sources() {
       {"core:app",
        {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
         "remove_listener", "supports_multiple_windows"},
-       {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers",
-        "remove_data_store", "set_app_theme", "set_dock_visibility"}},
+       {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers", "remove_data_store",
+        "set_app_theme", "set_dock_visibility"}},
       {"core:event", {"listen", "unlisten", "emit", "emit_to"}, {}},
       {"core:image", {"new", "from_bytes", "from_path", "rgba", "size"}, {}},
       {"core:menu",
-       {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup",
-        "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text",
-        "is_enabled", "set_enabled", "set_accelerator", "set_as_windows_menu_for_nsapp",
-        "set_as_help_menu_for_nsapp", "is_checked", "set_checked", "set_icon"},
+       {"new",
+        "append",
+        "prepend",
+        "insert",
+        "remove",
+        "remove_at",
+        "items",
+        "get",
+        "popup",
+        "create_default",
+        "set_as_app_menu",
+        "set_as_window_menu",
+        "text",
+        "set_text",
+        "is_enabled",
+        "set_enabled",
+        "set_accelerator",
+        "set_as_windows_menu_for_nsapp",
+        "set_as_help_menu_for_nsapp",
+        "is_checked",
+        "set_checked",
+        "set_icon"},
        {}},
       {"core:path",
-       {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-        "is_absolute"},
+       {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"},
        {}},
       {"core:resources", {"close"}, {}},
       {"core:tray",
-       {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-        "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
+       {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
+        "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
         "set_show_menu_on_left_click"},
        {}},
       {"core:webview",
        {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"},
        {"clear_all_browsing_data", "create_webview", "create_webview_window", "print", "reparent",
         "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
-        "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
-        "webview_hide", "webview_show"}},
+        "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide",
+        "webview_show"}},
       {"core:window",
-       {"get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size",
-        "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused",
-        "is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
-        "is_visible", "is_enabled", "title", "current_monitor", "primary_monitor",
-        "monitor_from_point", "available_monitors", "cursor_position", "theme",
-        "is_always_on_top", "activity_name", "scene_identifier", "internal_toggle_maximize"},
-       {"center", "close", "create", "destroy", "hide", "maximize", "minimize",
-        "request_user_attention", "set_always_on_bottom", "set_always_on_top",
-        "set_background_color", "set_badge_count", "set_badge_label", "set_closable",
-        "set_content_protected", "set_cursor_grab", "set_cursor_icon", "set_cursor_position",
-        "set_cursor_visible", "set_decorations", "set_effects", "set_enabled", "set_focus",
-        "set_focusable", "set_fullscreen", "set_icon", "set_ignore_cursor_events", "set_max_size",
-        "set_maximizable", "set_min_size", "set_minimizable",
+       {"get_all_windows",    "scale_factor",
+        "inner_position",     "outer_position",
+        "inner_size",         "outer_size",
+        "is_fullscreen",      "is_minimized",
+        "is_maximized",       "is_focused",
+        "is_decorated",       "is_resizable",
+        "is_maximizable",     "is_minimizable",
+        "is_closable",        "is_visible",
+        "is_enabled",         "title",
+        "current_monitor",    "primary_monitor",
+        "monitor_from_point", "available_monitors",
+        "cursor_position",    "theme",
+        "is_always_on_top",   "activity_name",
+        "scene_identifier",   "internal_toggle_maximize"},
+       {"center",
+        "close",
+        "create",
+        "destroy",
+        "hide",
+        "maximize",
+        "minimize",
+        "request_user_attention",
+        "set_always_on_bottom",
+        "set_always_on_top",
+        "set_background_color",
+        "set_badge_count",
+        "set_badge_label",
+        "set_closable",
+        "set_content_protected",
+        "set_cursor_grab",
+        "set_cursor_icon",
+        "set_cursor_position",
+        "set_cursor_visible",
+        "set_decorations",
+        "set_effects",
+        "set_enabled",
+        "set_focus",
+        "set_focusable",
+        "set_fullscreen",
+        "set_icon",
+        "set_ignore_cursor_events",
+        "set_max_size",
+        "set_maximizable",
+        "set_min_size",
+        "set_minimizable",
         "set_overlay_icon",  // known to the catalogue, not implemented by the window group here
-        "set_position", "set_progress_bar", "set_resizable", "set_shadow",
-        "set_simple_fullscreen", "set_size", "set_size_constraints", "set_skip_taskbar",
-        "set_theme", "set_title", "set_title_bar_style", "set_visible_on_all_workspaces", "show",
-        "start_dragging", "start_resize_dragging", "toggle_maximize", "unmaximize",
+        "set_position",
+        "set_progress_bar",
+        "set_resizable",
+        "set_shadow",
+        "set_simple_fullscreen",
+        "set_size",
+        "set_size_constraints",
+        "set_skip_taskbar",
+        "set_theme",
+        "set_title",
+        "set_title_bar_style",
+        "set_visible_on_all_workspaces",
+        "show",
+        "start_dragging",
+        "start_resize_dragging",
+        "toggle_maximize",
+        "unmaximize",
         "unminimize"}},
       {"log", {"log"}, {}},
   };
@@ -77,9 +139,9 @@ const std::vector<GroupSource>& group_sources() {
 
 // The `core` set pulls in the group sets in this order.
 constexpr std::string_view core_default[] = {
-    "core:path:default",    "core:event:default",     "core:window:default",
-    "core:webview:default", "core:app:default",       "core:image:default",
-    "core:resources:default", "core:menu:default",    "core:tray:default",
+    "core:path:default",      "core:event:default", "core:window:default",
+    "core:webview:default",   "core:app:default",   "core:image:default",
+    "core:resources:default", "core:menu:default",  "core:tray:default",
 };
 
 std::string kebab(std::string_view command) {
@@ -102,8 +164,7 @@ CatalogueEntry entry_from(const GroupSource& source) {
   return entry;
 }
 
-const CatalogueEntry* find_entry(const std::vector<CatalogueEntry>& catalogue,
-                                 std::string_view key) {
+const CatalogueEntry* find_entry(const std::vector<CatalogueEntry>& catalogue, std::string_view key) {
   auto it = std::ranges::find(catalogue, key, &CatalogueEntry::key);
   return it == catalogue.end() ? nullptr : &*it;
 }
@@ -137,8 +198,7 @@ Result<void> expand(const std::vector<CatalogueEntry>& catalogue, const Catalogu
   return {};
 }
 
-void add_grant(std::map<std::string, std::vector<Grant>>& table, std::string name,
-               const Grant& grant) {
+void add_grant(std::map<std::string, std::vector<Grant>>& table, std::string name, const Grant& grant) {
   auto& grants = table[std::move(name)];
   if (std::ranges::find(grants, grant) == grants.end()) grants.push_back(grant);
 }
@@ -174,10 +234,9 @@ Result<AccessTables> resolve_access_tables(const std::vector<CatalogueEntry>& ca
     std::vector<std::pair<const CatalogueEntry*, const Permission*>> permissions;
     std::vector<std::string> open;
     for (const auto& ref : cap.permissions)
-      if (auto r = expand(catalogue, nullptr, ref, open, permissions); !r)
-        return std::unexpected(r.error());
-    const Grant grant{cap.context, cap.remote_url_pattern, cap.window_patterns,
-                      cap.webview_patterns, std::nullopt};
+      if (auto r = expand(catalogue, nullptr, ref, open, permissions); !r) return std::unexpected(r.error());
+    const Grant grant{cap.context, cap.remote_url_pattern, cap.window_patterns, cap.webview_patterns,
+                      std::nullopt};
     for (const auto& [entry, permission] : permissions) {
       const std::string group = group_of(entry->key);
       for (const auto& command : permission->allow)

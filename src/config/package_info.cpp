@@ -32,8 +32,7 @@ Result<std::uint64_t> take_number(std::string_view& s, std::string_view what) {
 
 Result<void> expect_dot(std::string_view& s, std::string_view after) {
   if (s.empty()) return fail(fmt::format("unexpected end of input while parsing {}", after));
-  if (s[0] != '.')
-    return fail(fmt::format("unexpected character '{}' after {}", s[0], after));
+  if (s[0] != '.') return fail(fmt::format("unexpected character '{}' after {}", s[0], after));
   s.remove_prefix(1);
   return {};
 }
@@ -48,8 +47,7 @@ Result<void> check_identifiers(std::string_view s, std::string_view what, bool n
     if (id.empty()) return fail(fmt::format("empty identifier segment in {}", what));
     bool all_digits = true;
     for (char c : id) {
-      if (!is_ident_char(c))
-        return fail(fmt::format("unexpected character '{}' while parsing {}", c, what));
+      if (!is_ident_char(c)) return fail(fmt::format("unexpected character '{}' while parsing {}", c, what));
       all_digits = all_digits && is_digit(c);
     }
     if (numeric_rule && all_digits && id.size() > 1 && id[0] == '0')
@@ -88,12 +86,10 @@ Result<Version> Version::parse(std::string_view text) {
   if (auto plus = s.find('+'); plus != std::string_view::npos) {
     build = s.substr(plus + 1);
     s = s.substr(0, plus);
-    if (auto ok = check_identifiers(build, "build metadata", false); !ok)
-      return std::unexpected(ok.error());
+    if (auto ok = check_identifiers(build, "build metadata", false); !ok) return std::unexpected(ok.error());
   }
   if (!s.empty()) {
-    if (s[0] != '-')
-      return fail(fmt::format("unexpected character '{}' after patch version number", s[0]));
+    if (s[0] != '-') return fail(fmt::format("unexpected character '{}' after patch version number", s[0]));
     s.remove_prefix(1);
     if (auto ok = check_identifiers(s, "pre-release identifier", true); !ok)
       return std::unexpected(ok.error());

@@ -38,8 +38,8 @@ std::string quoted_names(std::span<const std::string_view> names) {
 }
 
 Error unknown_variant(std::string_view got, std::span<const std::string_view> names) {
-  return Error{fmt::format("unknown variant `{}`, expected {}{}", got,
-                           names.size() > 2 ? "one of " : "", quoted_names(names))};
+  return Error{fmt::format("unknown variant `{}`, expected {}{}", got, names.size() > 2 ? "one of " : "",
+                           quoted_names(names))};
 }
 
 template <auto Parse>
@@ -104,8 +104,7 @@ Result<PreventOverflow> read_prevent_overflow(const value& v) {
     if (!h) return std::unexpected(h.error());
     return PreventOverflow(OverflowMargin{*w, *h});
   }
-  return std::unexpected(
-      json::type_mismatch(v, "a boolean or a margin with `width` and `height`"));
+  return std::unexpected(json::type_mismatch(v, "a boolean or a margin with `width` and `height`"));
 }
 
 Result<LogicalPosition> read_position(const value& v) {
@@ -131,8 +130,7 @@ constexpr std::string_view color_expectation =
 
 Result<Color> read_color_text(std::string_view s) {
   auto bad = [&] {
-    return fail(fmt::format("invalid value: string {}, expected {}", json::quote(s),
-                            color_expectation));
+    return fail(fmt::format("invalid value: string {}, expected {}", json::quote(s), color_expectation));
   };
   if (s.empty() || s[0] != '#') return bad();
   std::string_view hex = s.substr(1);
@@ -180,14 +178,15 @@ Result<Color> read_color(const value& v) {
 }
 
 Result<EffectState> read_effect_state(const value& v) {
-  static constexpr std::array<std::string_view, 3> names{"followsWindowActiveState", "active",
-                                                         "inactive"};
-  static constexpr std::array<EffectState, 3> values{
-      EffectState::follows_window_active_state, EffectState::active, EffectState::inactive};
+  static constexpr std::array<std::string_view, 3> names{"followsWindowActiveState", "active", "inactive"};
+  static constexpr std::array<EffectState, 3> values{EffectState::follows_window_active_state,
+                                                     EffectState::active, EffectState::inactive};
   return by_name(v, names, values);
 }
 
-Result<std::vector<std::string>> read_string_list(const value& v) { return json::as_list(v, json::as_string); }
+Result<std::vector<std::string>> read_string_list(const value& v) {
+  return json::as_list(v, json::as_string);
+}
 
 Result<WindowEffects> read_window_effects(const value& v) {
   if (!v.is_object()) return std::unexpected(json::type_mismatch(v, "struct WindowEffects"));
@@ -212,8 +211,7 @@ Result<boost::urls::url> read_url(const value& v) {
   if (!v.is_string()) return std::unexpected(json::type_mismatch(v, "a string"));
   std::string_view s = v.get_string();
   auto parsed = boost::urls::parse_absolute_uri(s);
-  if (!parsed)
-    return fail(fmt::format("invalid value: string {}, expected an absolute URL", json::quote(s)));
+  if (!parsed) return fail(fmt::format("invalid value: string {}, expected an absolute URL", json::quote(s)));
   return boost::urls::url(*parsed);
 }
 
@@ -236,8 +234,7 @@ Result<TitleBarStyle> read_title_bar_style(const value& v) {
 Result<BackgroundThrottling> read_background_throttling(const value& v) {
   static constexpr std::array<std::string_view, 3> names{"disabled", "suspend", "throttle"};
   static constexpr std::array<BackgroundThrottling, 3> values{
-      BackgroundThrottling::disabled, BackgroundThrottling::suspend,
-      BackgroundThrottling::throttle};
+      BackgroundThrottling::disabled, BackgroundThrottling::suspend, BackgroundThrottling::throttle};
   return by_name(v, names, values);
 }
 
@@ -251,8 +248,7 @@ Result<ScrollBarStyle> read_scroll_bar_style(const value& v) {
 Result<std::array<std::uint8_t, 16>> read_identifier16(const value& v) {
   if (!v.is_array()) return std::unexpected(json::type_mismatch(v, "an array of 16 bytes"));
   const auto& a = v.get_array();
-  if (a.size() != 16)
-    return fail(fmt::format("invalid length {}, expected an array of 16 bytes", a.size()));
+  if (a.size() != 16) return fail(fmt::format("invalid length {}, expected an array of 16 bytes", a.size()));
   std::array<std::uint8_t, 16> out{};
   for (std::size_t i = 0; i < 16; ++i) {
     auto b = json::as_u8(a[i]);
@@ -293,28 +289,35 @@ value to_json(const boost::urls::url& u) { return value(u.buffer()); }
 value to_json(Theme t) { return t == Theme::dark ? "dark" : "light"; }
 value to_json(TitleBarStyle t) {
   switch (t) {
-    case TitleBarStyle::transparent: return "transparent";
-    case TitleBarStyle::overlay: return "overlay";
-    case TitleBarStyle::visible: break;
+    case TitleBarStyle::transparent:
+      return "transparent";
+    case TitleBarStyle::overlay:
+      return "overlay";
+    case TitleBarStyle::visible:
+      break;
   }
   return "visible";
 }
 value to_json(BackgroundThrottling b) {
   switch (b) {
-    case BackgroundThrottling::suspend: return "suspend";
-    case BackgroundThrottling::throttle: return "throttle";
-    case BackgroundThrottling::disabled: break;
+    case BackgroundThrottling::suspend:
+      return "suspend";
+    case BackgroundThrottling::throttle:
+      return "throttle";
+    case BackgroundThrottling::disabled:
+      break;
   }
   return "disabled";
 }
-value to_json(ScrollBarStyle s) {
-  return s == ScrollBarStyle::fluent_overlay ? "fluentOverlay" : "default";
-}
+value to_json(ScrollBarStyle s) { return s == ScrollBarStyle::fluent_overlay ? "fluentOverlay" : "default"; }
 value to_json(EffectState s) {
   switch (s) {
-    case EffectState::active: return "active";
-    case EffectState::inactive: return "inactive";
-    case EffectState::follows_window_active_state: break;
+    case EffectState::active:
+      return "active";
+    case EffectState::inactive:
+      return "inactive";
+    case EffectState::follows_window_active_state:
+      break;
   }
   return "followsWindowActiveState";
 }
@@ -450,8 +453,7 @@ const std::unordered_map<std::string, std::size_t>& spellings() {
     for (std::size_t i = 0; i < std::size(fields); ++i) {
       t.emplace(std::string(fields[i].name), i);
       if (fields[i].kebab) t.emplace(kebab_case(fields[i].name), i);
-      if (fields[i].name == "disableInputAccessoryView")
-        t.emplace("disable_input_accessory_view", i);
+      if (fields[i].name == "disableInputAccessoryView") t.emplace("disable_input_accessory_view", i);
     }
     return t;
   }();
@@ -556,8 +558,8 @@ Result<WindowRecord> window_record_from_json(const value& v) {
   if (v.is_array()) {
     const auto& a = v.get_array();
     if (a.size() > window_record_key_count)
-      return fail(fmt::format("invalid length {}, expected at most {} elements", a.size(),
-                              window_record_key_count));
+      return fail(
+          fmt::format("invalid length {}, expected at most {} elements", a.size(), window_record_key_count));
     for (std::size_t i = 0; i < a.size(); ++i)
       if (auto ok = fields[i].set(a[i], r); !ok) return std::unexpected(ok.error());
     return r;

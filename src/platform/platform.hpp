@@ -95,8 +95,7 @@ struct SchemeRequest {
   std::function<void(SchemeBodyReceiver)> read_body;
 };
 
-using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest,
-                                         SchemeResponder)>;
+using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
 // The page hands a message to the shell by dispatching this DOM event on its
 // window with the message text as `detail`. The backend picks it up out of the
 // page's reach in the main frame only, together with the URL the document had
@@ -104,8 +103,8 @@ using SchemeHandler = std::function<void(const std::string& webview_label, Schem
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 
 // A string posted by the page's main-frame document, with that document's URL.
-using MessageHandler = std::function<void(const std::string& webview_label,
-                                          std::string message, std::string page_url)>;
+using MessageHandler =
+    std::function<void(const std::string& webview_label, std::string message, std::string page_url)>;
 
 enum class DragKind { enter, over, drop, leave };
 struct DragEvent {
@@ -134,19 +133,19 @@ struct ExtraButtonEvent {
 
 struct WebViewDescription {
   std::string label;
-  std::string url;                           // loaded at creation
-  std::vector<std::string> user_scripts;     // main frame, document start, in order
+  std::string url;                                             // loaded at creation
+  std::vector<std::string> user_scripts;                       // main frame, document start, in order
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
   MessageHandler ipc_handler;
   bool drag_drop_enabled = true;
-  std::optional<std::string> user_agent;  // absent: the engine's own
-  bool ephemeral = false;                 // website data kept in memory only
-  bool devtools = false;                  // the web inspector can be opened
-  bool page_scripts_disabled = false;     // the page's own scripts do not run
-  std::optional<Rgba> background_color;   // shown under the page
-  std::function<void(DragEvent)> on_drag;               // main thread
+  std::optional<std::string> user_agent;                         // absent: the engine's own
+  bool ephemeral = false;                                        // website data kept in memory only
+  bool devtools = false;                                         // the web inspector can be opened
+  bool page_scripts_disabled = false;                            // the page's own scripts do not run
+  std::optional<Rgba> background_color;                          // shown under the page
+  std::function<void(DragEvent)> on_drag;                        // main thread
   std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
-  std::function<void()> on_content_process_terminated;  // main thread
+  std::function<void()> on_content_process_terminated;           // main thread
   // A script condition that holds only in a document the shell trusts; see
   // WebView::evaluate_in_local_page.
   std::string local_page_test = "false";
@@ -191,16 +190,27 @@ struct WindowDescription {
 };
 
 namespace window_event {
-struct Resized { PhysicalSize size; };
-struct Moved { PhysicalPosition position; };
-struct Focused { bool focused; };
-struct ScaleFactorChanged { double scale_factor; PhysicalSize size; };
-struct ThemeChanged { Theme theme; };
+struct Resized {
+  PhysicalSize size;
+};
+struct Moved {
+  PhysicalPosition position;
+};
+struct Focused {
+  bool focused;
+};
+struct ScaleFactorChanged {
+  double scale_factor;
+  PhysicalSize size;
+};
+struct ThemeChanged {
+  Theme theme;
+};
 struct Destroyed {};
 }  // namespace window_event
-using WindowEvent = std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
-                                 window_event::ScaleFactorChanged, window_event::ThemeChanged,
-                                 window_event::Destroyed>;
+using WindowEvent =
+    std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
+                 window_event::ScaleFactorChanged, window_event::ThemeChanged, window_event::Destroyed>;
 
 struct WindowCallbacks {
   // Returns true to keep the window open.
@@ -249,8 +259,24 @@ class Window {
 // the backend only shows the tree and reports which entry was chosen.
 
 enum class PredefinedAction {
-  separator, copy, cut, paste, select_all, undo, redo, minimize, maximize, fullscreen, hide,
-  hide_others, show_all, close_window, quit, about, services, bring_all_to_front
+  separator,
+  copy,
+  cut,
+  paste,
+  select_all,
+  undo,
+  redo,
+  minimize,
+  maximize,
+  fullscreen,
+  hide,
+  hide_others,
+  show_all,
+  close_window,
+  quit,
+  about,
+  services,
+  bring_all_to_front
 };
 
 // Modifiers plus one key named as in accelerator texts ("S", "5", "F13",
@@ -262,8 +288,8 @@ struct MenuAccelerator {
 };
 
 struct AboutInfo {
-  std::optional<std::string> name, version, short_version, copyright, credits, comments, license,
-      website, website_label;
+  std::optional<std::string> name, version, short_version, copyright, credits, comments, license, website,
+      website_label;
   std::vector<std::string> authors;
   std::optional<RgbaImage> icon;
 };
@@ -274,13 +300,13 @@ struct MenuEntry {
   std::uint64_t token = 0;  // reported back on activation; unique per entity
   std::string text;
   bool enabled = true;
-  bool checked = false;                          // check
-  std::optional<MenuAccelerator> accelerator;    // item, check, icon
-  std::optional<RgbaImage> icon;                 // icon, submenu
-  std::optional<std::string> system_icon;        // icon, submenu
+  bool checked = false;                                   // check
+  std::optional<MenuAccelerator> accelerator;             // item, check, icon
+  std::optional<RgbaImage> icon;                          // icon, submenu
+  std::optional<std::string> system_icon;                 // icon, submenu
   PredefinedAction action = PredefinedAction::separator;  // predefined
-  std::optional<AboutInfo> about;                // predefined about
-  std::vector<MenuEntry> children;               // submenu
+  std::optional<AboutInfo> about;                         // predefined about
+  std::vector<MenuEntry> children;                        // submenu
 };
 
 // Called on the main thread with the token of a chosen item, check or icon
@@ -290,11 +316,11 @@ using MenuActivation = std::function<void(std::uint64_t token)>;
 // ---- the application ------------------------------------------------------
 
 struct LoopCallbacks {
-  std::function<void()> on_ready;                                 // once, at launch
-  std::function<bool(bool has_visible_windows)> on_reopen;        // returns the answer
+  std::function<void()> on_ready;                           // once, at launch
+  std::function<bool(bool has_visible_windows)> on_reopen;  // returns the answer
   std::function<void(std::vector<std::string> urls)> on_opened;
-  std::function<void()> on_terminate;                            // Quit / system terminate
-  std::function<void(std::string menu_id)> on_menu;              // queued
+  std::function<void()> on_terminate;                // Quit / system terminate
+  std::function<void(std::string menu_id)> on_menu;  // queued
 };
 
 class Platform {

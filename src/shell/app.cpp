@@ -22,8 +22,7 @@ platform::RgbaImage rgba_of(const config::Image& image) {
 }
 }  // namespace
 
-App::App(config::Context context, std::unique_ptr<platform::Platform> platform,
-         std::string invoke_key)
+App::App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key)
     : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {
   platform::AboutInfo facts;
   facts.name = context_.package.name;
@@ -95,8 +94,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
         "runtime error: Window labels must only include alphanumeric characters, `-`, `/`, `:` "
         "and `_`.");
   if (windows_.contains(label)) return fail(fmt::format("a window with label `{}` already exists", label));
-  if (webviews_.contains(label))
-    return fail(fmt::format("a webview with label `{}` already exists", label));
+  if (webviews_.contains(label)) return fail(fmt::format("a webview with label `{}` already exists", label));
 
   std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
   auto address = page_address(record.url, frontend);
@@ -127,7 +125,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
   callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
   auto native = platform_->create_window(window_description(record, rgba_of(context_.default_icon)),
-                                        std::move(callbacks));
+                                         std::move(callbacks));
   if (!native) {
     logger()->error("Error creating window: {}", native.error().message);
     return fail("runtime error: failed to create window");

@@ -25,8 +25,7 @@ struct ShellEnv {
 
 // What the bridge adds to every web view it prepares.
 struct WebViewHooks {
-  std::function<std::vector<std::string>(const std::string& window_label,
-                                         const std::string& webview_label)>
+  std::function<std::vector<std::string>(const std::string& window_label, const std::string& webview_label)>
       page_scripts;
   platform::SchemeHandler ipc_scheme;
   platform::MessageHandler ipc_message;

@@ -23,13 +23,15 @@ platform::SchemeResponse serve_asset(const AssetTable& assets, std::string_view 
   std::string path = asset_path(uri);
   auto log = logger();
   const std::vector<std::uint8_t>* found = nullptr;
-  for (const std::string& candidate : {path, path + ".html", path + "/index.html", std::string("index.html")}) {
+  for (const std::string& candidate :
+       {path, path + ".html", path + "/index.html", std::string("index.html")}) {
     auto it = assets.find(candidate);
     if (it != assets.end()) {
       found = &it->second;
       break;
     }
-    log->debug("asset `{}` not found; fallback to {}", candidate, candidate == path ? path + ".html" : "next");
+    log->debug("asset `{}` not found; fallback to {}", candidate,
+               candidate == path ? path + ".html" : "next");
   }
   platform::SchemeResponse response;
   if (found) {

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cwctype>
+#include <fmt/format.h>
 #include <locale.h>
 #include <wctype.h>
-#include <fmt/format.h>
 
 #include "util/json.hpp"
 
@@ -73,18 +73,20 @@ Result<EventTarget> EventTarget::from_json(const boost::json::value& v) {
     }
     return target;
   }
-  return fail(fmt::format(
-      "unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, "
-      "`WebviewWindow`",
-      *kind_text));
+  return fail(
+      fmt::format("unknown variant `{}`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, "
+                  "`WebviewWindow`",
+                  *kind_text));
 }
 
 bool target_matches(const EventTarget& emitted, const EventTarget& listener) {
   using K = EventTarget::Kind;
   if (listener.kind == K::any) return true;
   switch (emitted.kind) {
-    case K::any: return true;
-    case K::app: return listener.kind == K::app;
+    case K::any:
+      return true;
+    case K::app:
+      return listener.kind == K::app;
     case K::any_label:
       return listener.has_label() && listener.label == emitted.label;
     case K::window:

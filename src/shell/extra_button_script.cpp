@@ -8,8 +8,8 @@ namespace {
 
 // The DOM's `buttons` bits: primary 1, secondary 2, middle 4, back 8, forward 16.
 int dom_buttons(const platform::ExtraButtonEvent::Held& held) {
-  return (held.primary ? 1 : 0) | (held.secondary ? 2 : 0) | (held.middle ? 4 : 0) |
-         (held.back ? 8 : 0) | (held.forward ? 16 : 0);
+  return (held.primary ? 1 : 0) | (held.secondary ? 2 : 0) | (held.middle ? 4 : 0) | (held.back ? 8 : 0) |
+         (held.forward ? 16 : 0);
 }
 
 }  // namespace

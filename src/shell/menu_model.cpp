@@ -59,17 +59,62 @@ const PredefinedFacts& facts_of(PredefinedAction action) {
   return predefined_table()[0];
 }
 
-constexpr std::array<std::string_view, 56> kSystemIcons{
-    "Add", "Advanced", "Bluetooth", "Bookmarks", "Caution", "ColorPanel", "ColumnView", "Computer",
-    "EnterFullScreen", "Everyone", "ExitFullScreen", "FlowView", "Folder", "FolderBurnable",
-    "FolderSmart", "FollowLinkFreestanding", "FontPanel", "GoLeft", "GoRight", "Home",
-    "IChatTheater", "IconView", "Info", "InvalidDataFreestanding", "LeftFacingTriangle", "ListView",
-    "LockLocked", "LockUnlocked", "MenuMixedState", "MenuOnState", "MobileMe", "MultipleDocuments",
-    "Network", "Path", "PreferencesGeneral", "QuickLook", "RefreshFreestanding", "Refresh", "Remove",
-    "RevealFreestanding", "RightFacingTriangle", "Share", "Slideshow", "SmartBadge",
-    "StatusAvailable", "StatusNone", "StatusPartiallyAvailable", "StatusUnavailable",
-    "StopProgressFreestanding", "StopProgress", "TrashEmpty", "TrashFull", "User", "UserAccounts",
-    "UserGroup", "UserGuest"};
+constexpr std::array<std::string_view, 56> kSystemIcons{"Add",
+                                                        "Advanced",
+                                                        "Bluetooth",
+                                                        "Bookmarks",
+                                                        "Caution",
+                                                        "ColorPanel",
+                                                        "ColumnView",
+                                                        "Computer",
+                                                        "EnterFullScreen",
+                                                        "Everyone",
+                                                        "ExitFullScreen",
+                                                        "FlowView",
+                                                        "Folder",
+                                                        "FolderBurnable",
+                                                        "FolderSmart",
+                                                        "FollowLinkFreestanding",
+                                                        "FontPanel",
+                                                        "GoLeft",
+                                                        "GoRight",
+                                                        "Home",
+                                                        "IChatTheater",
+                                                        "IconView",
+                                                        "Info",
+                                                        "InvalidDataFreestanding",
+                                                        "LeftFacingTriangle",
+                                                        "ListView",
+                                                        "LockLocked",
+                                                        "LockUnlocked",
+                                                        "MenuMixedState",
+                                                        "MenuOnState",
+                                                        "MobileMe",
+                                                        "MultipleDocuments",
+                                                        "Network",
+                                                        "Path",
+                                                        "PreferencesGeneral",
+                                                        "QuickLook",
+                                                        "RefreshFreestanding",
+                                                        "Refresh",
+                                                        "Remove",
+                                                        "RevealFreestanding",
+                                                        "RightFacingTriangle",
+                                                        "Share",
+                                                        "Slideshow",
+                                                        "SmartBadge",
+                                                        "StatusAvailable",
+                                                        "StatusNone",
+                                                        "StatusPartiallyAvailable",
+                                                        "StatusUnavailable",
+                                                        "StopProgressFreestanding",
+                                                        "StopProgress",
+                                                        "TrashEmpty",
+                                                        "TrashFull",
+                                                        "User",
+                                                        "UserAccounts",
+                                                        "UserGroup",
+                                                        "UserGuest"};
 
 Error menu_error(std::string_view message) { return Error{fmt::format("menu error: {}", message)}; }
 
@@ -93,24 +138,36 @@ platform::RgbaImage to_rgba(const config::Image& image) {
 
 std::string_view menu_kind_name(MenuKind kind) {
   switch (kind) {
-    case MenuKind::menu: return "Menu";
-    case MenuKind::submenu: return "Submenu";
-    case MenuKind::item: return "MenuItem";
-    case MenuKind::check: return "Check";
-    case MenuKind::icon: return "Icon";
-    case MenuKind::predefined: return "Predefined";
+    case MenuKind::menu:
+      return "Menu";
+    case MenuKind::submenu:
+      return "Submenu";
+    case MenuKind::item:
+      return "MenuItem";
+    case MenuKind::check:
+      return "Check";
+    case MenuKind::icon:
+      return "Icon";
+    case MenuKind::predefined:
+      return "Predefined";
   }
   return "MenuItem";
 }
 
 ResourceKind resource_kind(MenuKind kind) {
   switch (kind) {
-    case MenuKind::menu: return ResourceKind::menu;
-    case MenuKind::submenu: return ResourceKind::submenu;
-    case MenuKind::item: return ResourceKind::menu_item;
-    case MenuKind::check: return ResourceKind::check_menu_item;
-    case MenuKind::icon: return ResourceKind::icon_menu_item;
-    case MenuKind::predefined: return ResourceKind::predefined_menu_item;
+    case MenuKind::menu:
+      return ResourceKind::menu;
+    case MenuKind::submenu:
+      return ResourceKind::submenu;
+    case MenuKind::item:
+      return ResourceKind::menu_item;
+    case MenuKind::check:
+      return ResourceKind::check_menu_item;
+    case MenuKind::icon:
+      return ResourceKind::icon_menu_item;
+    case MenuKind::predefined:
+      return ResourceKind::predefined_menu_item;
   }
   return ResourceKind::menu_item;
 }
@@ -146,10 +203,10 @@ bool is_system_icon(std::string_view name) {
 Result<void> check_icon_image(const config::Image& image) {
   const auto bytes = image.rgba().size();
   if (bytes % 4 != 0)
-    return fail(fmt::format(
-        "The length of the `rgba` argument ({}) isn't divisible by 4, making it impossible to "
-        "interpret as 32bpp RGBA pixels.",
-        bytes));
+    return fail(
+        fmt::format("The length of the `rgba` argument ({}) isn't divisible by 4, making it impossible to "
+                    "interpret as 32bpp RGBA pixels.",
+                    bytes));
   const std::uint64_t pixels = bytes / 4;
   const std::uint64_t expected = std::uint64_t(image.width()) * image.height();
   if (pixels != expected)
@@ -213,8 +270,8 @@ MenuPtr MenuEntity::make_menu(std::optional<std::string> id) {
   return m;
 }
 
-Result<MenuPtr> MenuEntity::make_submenu(std::optional<std::string> id, std::string_view text,
-                                         bool enabled, MenuIcon icon) {
+Result<MenuPtr> MenuEntity::make_submenu(std::optional<std::string> id, std::string_view text, bool enabled,
+                                         MenuIcon icon) {
   MenuPtr m(new MenuEntity(MenuKind::submenu));
   m->id_ = id ? std::move(*id) : next_menu_id();
   m->native_number_ = next_menu_id();
@@ -242,9 +299,8 @@ MenuPtr MenuEntity::make_check(std::optional<std::string> id, std::string_view t
   return m;
 }
 
-Result<MenuPtr> MenuEntity::make_icon(std::optional<std::string> id, std::string_view text,
-                                      bool enabled, MenuIcon icon,
-                                      std::optional<std::string> accelerator) {
+Result<MenuPtr> MenuEntity::make_icon(std::optional<std::string> id, std::string_view text, bool enabled,
+                                      MenuIcon icon, std::optional<std::string> accelerator) {
   auto m = make_item(std::move(id), text, enabled, std::move(accelerator));
   m->kind_ = MenuKind::icon;
   if (auto ok = m->set_icon(std::move(icon)); !ok) return std::unexpected(ok.error());
@@ -322,8 +378,8 @@ Result<void> MenuEntity::insert(const MenuPtr& item, std::size_t position) {
 }
 
 Result<void> MenuEntity::remove(const MenuEntity& item) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [&](const MenuPtr& c) { return c.get() == &item; });
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const MenuPtr& c) { return c.get() == &item; });
   if (it == children_.end()) return std::unexpected(menu_error(not_a_child_text));
   (*it)->forget_parent(this);
   children_.erase(it);
@@ -346,8 +402,7 @@ MenuPtr MenuEntity::find(std::string_view id) const {
 
 bool MenuEntity::contains(const MenuEntity& item) const {
   if (this == &item) return true;
-  return std::any_of(children_.begin(), children_.end(),
-                     [&](const MenuPtr& c) { return c->contains(item); });
+  return std::any_of(children_.begin(), children_.end(), [&](const MenuPtr& c) { return c->contains(item); });
 }
 
 MenuPtr MenuEntity::find_token(std::uint64_t token) const {
@@ -363,15 +418,26 @@ platform::MenuEntry MenuEntity::snapshot() const {
   platform::MenuEntry e;
   switch (kind_) {
     case MenuKind::menu:
-    case MenuKind::submenu: e.kind = K::submenu; break;
-    case MenuKind::item: e.kind = K::item; break;
-    case MenuKind::check: e.kind = K::check; break;
-    case MenuKind::icon: e.kind = K::icon; break;
-    case MenuKind::predefined: e.kind = K::predefined; break;
+    case MenuKind::submenu:
+      e.kind = K::submenu;
+      break;
+    case MenuKind::item:
+      e.kind = K::item;
+      break;
+    case MenuKind::check:
+      e.kind = K::check;
+      break;
+    case MenuKind::icon:
+      e.kind = K::icon;
+      break;
+    case MenuKind::predefined:
+      e.kind = K::predefined;
+      break;
   }
   e.token = token_;
   // A predefined entry given an empty text still shows its default label.
-  e.text = kind_ == MenuKind::predefined && text_.empty() ? normalise_menu_text(facts_of(action_).text) : text_;
+  e.text =
+      kind_ == MenuKind::predefined && text_.empty() ? normalise_menu_text(facts_of(action_).text) : text_;
   e.enabled = enabled_;
   e.checked = checked_;
   e.accelerator = accelerator_;
@@ -409,29 +475,39 @@ Result<MenuPtr> build_default_menu(const DefaultMenuFacts& facts) {
     auto menu = MenuEntity::make_submenu(std::move(id), text, true, {});
     if (!menu) return menu;
     for (auto [action, with_about] : entries) {
-      auto item = MenuEntity::make_predefined(
-          action, std::nullopt, with_about ? std::optional(about) : std::nullopt, name);
+      auto item = MenuEntity::make_predefined(action, std::nullopt,
+                                              with_about ? std::optional(about) : std::nullopt, name);
       if (!item) return std::unexpected(item.error());
       if (auto ok = (*menu)->append(*item); !ok) return std::unexpected(ok.error());
     }
     return menu;
   };
-  auto window = submenu(std::string(window_menu_id), "Window",
-                        {{A::minimize, false}, {A::maximize, false}, {A::separator, false},
-                         {A::close_window, false}});
+  auto window =
+      submenu(std::string(window_menu_id), "Window",
+              {{A::minimize, false}, {A::maximize, false}, {A::separator, false}, {A::close_window, false}});
   if (!window) return window;
   auto help = submenu(std::string(help_menu_id), "Help", {});
   if (!help) return help;
   auto application = submenu(std::nullopt, name,
-                             {{A::about, true}, {A::separator, false}, {A::services, false},
-                              {A::separator, false}, {A::hide, false}, {A::hide_others, false},
-                              {A::separator, false}, {A::quit, false}});
+                             {{A::about, true},
+                              {A::separator, false},
+                              {A::services, false},
+                              {A::separator, false},
+                              {A::hide, false},
+                              {A::hide_others, false},
+                              {A::separator, false},
+                              {A::quit, false}});
   if (!application) return application;
   auto file = submenu(std::nullopt, "File", {{A::close_window, false}});
   if (!file) return file;
   auto edit = submenu(std::nullopt, "Edit",
-                      {{A::undo, false}, {A::redo, false}, {A::separator, false}, {A::cut, false},
-                       {A::copy, false}, {A::paste, false}, {A::select_all, false}});
+                      {{A::undo, false},
+                       {A::redo, false},
+                       {A::separator, false},
+                       {A::cut, false},
+                       {A::copy, false},
+                       {A::paste, false},
+                       {A::select_all, false}});
   if (!edit) return edit;
   auto view = submenu(std::nullopt, "View", {{A::fullscreen, false}});
   if (!view) return view;

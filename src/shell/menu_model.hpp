@@ -65,22 +65,21 @@ class MenuEntity {
 
   static std::shared_ptr<MenuEntity> make_menu(std::optional<std::string> id);
   static Result<std::shared_ptr<MenuEntity>> make_submenu(std::optional<std::string> id,
-                                                          std::string_view text, bool enabled,
-                                                          MenuIcon icon);
+                                                          std::string_view text, bool enabled, MenuIcon icon);
   // An accelerator text that does not parse gives no accelerator.
   static std::shared_ptr<MenuEntity> make_item(std::optional<std::string> id, std::string_view text,
                                                bool enabled, std::optional<std::string> accelerator);
   static std::shared_ptr<MenuEntity> make_check(std::optional<std::string> id, std::string_view text,
                                                 bool enabled, bool checked,
                                                 std::optional<std::string> accelerator);
-  static Result<std::shared_ptr<MenuEntity>> make_icon(std::optional<std::string> id,
-                                                       std::string_view text, bool enabled,
-                                                       MenuIcon icon,
+  static Result<std::shared_ptr<MenuEntity>> make_icon(std::optional<std::string> id, std::string_view text,
+                                                       bool enabled, MenuIcon icon,
                                                        std::optional<std::string> accelerator);
   // `app_name` completes the default texts of Hide, Quit and About.
-  static Result<std::shared_ptr<MenuEntity>> make_predefined(
-      platform::PredefinedAction action, std::optional<std::string> text,
-      std::optional<platform::AboutInfo> about, std::string_view app_name);
+  static Result<std::shared_ptr<MenuEntity>> make_predefined(platform::PredefinedAction action,
+                                                             std::optional<std::string> text,
+                                                             std::optional<platform::AboutInfo> about,
+                                                             std::string_view app_name);
 
   MenuKind kind() const { return kind_; }
   const std::string& id() const { return id_; }

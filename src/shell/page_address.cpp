@@ -52,8 +52,7 @@ Result<std::string> page_address(const config::WindowUrl& url,
 }
 
 bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend) {
-  if (lower(url.scheme()) == "shell" && url.has_authority() && lower(url.host()) == "localhost")
-    return true;
+  if (lower(url.scheme()) == "shell" && url.has_authority() && lower(url.host()) == "localhost") return true;
   boost::urls::url base = frontend ? *frontend : asset_base();
   return lower(url.scheme()) == lower(base.scheme()) && url.has_authority() &&
          lower(url.host()) == lower(base.host()) && effective_port(url) == effective_port(base);
@@ -85,8 +84,7 @@ std::string window_origin(std::string_view address) {
 
 bool is_valid_label(std::string_view label) {
   for (char c : label) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_')
-      continue;
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_') continue;
     return false;
   }
   return true;

@@ -7,7 +7,9 @@
 namespace lomir::shell {
 namespace json = boost::json;
 
-json::value position_json(const platform::PhysicalPosition& p) { return json::object{{"x", p.x}, {"y", p.y}}; }
+json::value position_json(const platform::PhysicalPosition& p) {
+  return json::object{{"x", p.x}, {"y", p.y}};
+}
 
 json::value size_json(const platform::PhysicalSize& s) {
   return json::object{{"width", s.width}, {"height", s.height}};
@@ -18,8 +20,8 @@ json::value monitor_json(const platform::Monitor& m) {
   out["name"] = m.name ? json::value(json::string(*m.name)) : json::value(nullptr);
   out["size"] = size_json(m.bounds.size);
   out["position"] = position_json(m.bounds.position);
-  out["workArea"] = json::object{{"position", position_json(m.work_area.position)},
-                                 {"size", size_json(m.work_area.size)}};
+  out["workArea"] =
+      json::object{{"position", position_json(m.work_area.position)}, {"size", size_json(m.work_area.size)}};
   out["scaleFactor"] = m.scale_factor;
   return out;
 }

@@ -26,7 +26,8 @@ boost::json::value point_json(double x, double y);
 boost::json::value scale_change_json(double scale_factor, const platform::PhysicalSize& size);
 // {"paths": [...], "position": {"x", "y"}}; names that are not UTF-8 have
 // their bad bytes replaced, since the engine would drop the whole script.
-boost::json::value dropped_paths_json(std::span<const std::string> paths, const platform::LogicalPosition& at);
+boost::json::value dropped_paths_json(std::span<const std::string> paths,
+                                      const platform::LogicalPosition& at);
 // {"label": "..."}
 boost::json::value label_json(const std::string& label);
 

@@ -14,13 +14,14 @@ Error invalid_resource_id(std::uint32_t id) {
 Result<std::uint32_t> ResourceTable::add(Resource resource) {
   std::lock_guard lock(mutex_);
   if (entries_.size() >= max_resources_per_table)
-    return fail(fmt::format("too many resources: a page may hold at most {}; close the ones it no longer uses",
-                            max_resources_per_table));
+    return fail(
+        fmt::format("too many resources: a page may hold at most {}; close the ones it no longer uses",
+                    max_resources_per_table));
   for (;;) {
     std::uint8_t b[4];
     if (!random_bytes(b)) fatal("failed to get random bytes");
-    std::uint32_t id = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                       std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    std::uint32_t id = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                       std::uint32_t(b[3]) << 24;
     if (entries_.try_emplace(id, std::move(resource)).second) return id;
   }
 }
@@ -28,8 +29,7 @@ Result<std::uint32_t> ResourceTable::add(Resource resource) {
 Result<std::shared_ptr<void>> ResourceTable::get(std::uint32_t id, ResourceKind kind) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
-  if (it == entries_.end() || it->second.kind != kind)
-    return std::unexpected(invalid_resource_id(id));
+  if (it == entries_.end() || it->second.kind != kind) return std::unexpected(invalid_resource_id(id));
   return it->second.object;
 }
 

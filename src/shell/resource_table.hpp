@@ -12,8 +12,15 @@
 
 namespace lomir::shell {
 
-enum class ResourceKind { menu, submenu, menu_item, check_menu_item, icon_menu_item,
-                          predefined_menu_item, image };
+enum class ResourceKind {
+  menu,
+  submenu,
+  menu_item,
+  check_menu_item,
+  icon_menu_item,
+  predefined_menu_item,
+  image
+};
 
 struct Resource {
   ResourceKind kind;

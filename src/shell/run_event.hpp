@@ -42,7 +42,7 @@ struct MenuEvent {
 }  // namespace run_event
 
 using RunEvent = std::variant<run_event::Ready, run_event::WindowEvent, run_event::CloseRequested,
-                              run_event::ExitRequested, run_event::Exit, run_event::Reopen,
-                              run_event::Opened, run_event::MenuEvent>;
+                              run_event::ExitRequested, run_event::Exit, run_event::Reopen, run_event::Opened,
+                              run_event::MenuEvent>;
 
 }  // namespace lomir::shell

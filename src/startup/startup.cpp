@@ -68,15 +68,14 @@ config::Context build_context(config::Context (*construct)()) {
 }
 
 Application build_application(Builder builder, config::Context context,
-                              std::unique_ptr<platform::Platform> platform,
-                              std::vector<std::string> args) {
+                              std::unique_ptr<platform::Platform> platform, std::vector<std::string> args) {
   auto check = [](const auto& r) {
     if (!r) fatal("error while running the application: Error(\"" + r.error().message + "\")");
   };
   auto tables = context.access;
   Application out;
-  out.app = std::make_unique<shell::App>(std::move(context), std::move(platform),
-                                         std::move(builder.invoke_key));
+  out.app =
+      std::make_unique<shell::App>(std::move(context), std::move(platform), std::move(builder.invoke_key));
   shell::App& app = *out.app;
   app.set_setup_hook(std::move(builder.setup));
   out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));
@@ -86,10 +85,9 @@ Application build_application(Builder builder, config::Context context,
   auto menu = commands::make_menu_group(app);
   check(menu);
 
-  for (auto group : {commands::make_path_group(), commands::make_event_group(),
-                     commands::make_window_group(), commands::make_webview_group(),
-                     commands::make_app_group(), bridge::make_resources_group(),
-                     commands::make_image_group(), *menu}) {
+  for (auto group : {commands::make_path_group(), commands::make_event_group(), commands::make_window_group(),
+                     commands::make_webview_group(), commands::make_app_group(),
+                     bridge::make_resources_group(), commands::make_image_group(), *menu}) {
     out.bridge->groups().add(group);
   }
 
@@ -121,8 +119,8 @@ int run_program(Builder builder, config::Context context, std::unique_ptr<platfo
                 shell::RunCallback callback) {
   auto args = process_arguments();
   if (platform->defer_to_running_instance(args)) return 0;
-  auto application = build_application(std::move(builder), std::move(context), std::move(platform),
-                                        std::move(args));
+  auto application =
+      build_application(std::move(builder), std::move(context), std::move(platform), std::move(args));
   return application.app->run(std::move(callback));
 }
 

@@ -35,8 +35,7 @@ struct Application {
 
 // Assembles the application; a failure here is fatal.
 Application build_application(Builder builder, config::Context context,
-                              std::unique_ptr<platform::Platform> platform,
-                              std::vector<std::string> args);
+                              std::unique_ptr<platform::Platform> platform, std::vector<std::string> args);
 
 // The process arguments as the system gave them.
 std::vector<std::string> process_arguments();

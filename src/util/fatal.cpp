@@ -10,7 +10,7 @@ namespace lomir {
 namespace {
 thread_local int notification_depth = 0;
 thread_local int unwind_depth = 0;
-}
+}  // namespace
 
 NotificationScope::NotificationScope() { ++notification_depth; }
 NotificationScope::~NotificationScope() { --notification_depth; }
@@ -24,8 +24,7 @@ void fatal(std::string_view message, std::source_location where) {
   std::fflush(stderr);
   if (unwind_depth > 0) throw FatalUnwind{};
   if (notification_depth > 0) {
-    std::fputs("fatal error raised in a notification handler that cannot propagate it; aborting\n",
-                stderr);
+    std::fputs("fatal error raised in a notification handler that cannot propagate it; aborting\n", stderr);
     std::fflush(stderr);
     std::abort();
   }

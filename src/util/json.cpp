@@ -11,8 +11,10 @@ Result<value> parse(std::string_view text) {
   boost::json::stream_parser parser;
   boost::system::error_code ec;
   std::size_t consumed = parser.write_some(text.data(), text.size(), ec);
-  if (!ec && consumed == text.size()) parser.finish(ec);
-  else if (!ec) ec = boost::json::error::extra_data;
+  if (!ec && consumed == text.size())
+    parser.finish(ec);
+  else if (!ec)
+    ec = boost::json::error::extra_data;
   if (!ec) return parser.release();
   // Position of the failure: the first byte the parser did not accept.
   std::size_t at = std::min(consumed, text.size());
@@ -25,9 +27,8 @@ Result<value> parse(std::string_view text) {
       ++column;
     }
   }
-  std::string what = ec == boost::json::error::incomplete
-                         ? std::string("EOF while parsing a value")
-                         : ec.message();
+  std::string what =
+      ec == boost::json::error::incomplete ? std::string("EOF while parsing a value") : ec.message();
   // Columns count from 1 at the offending byte; at the end, the last byte.
   if (ec != boost::json::error::incomplete) ++column;
   return fail(fmt::format("{} at line {} column {}", what, line, column));
@@ -43,12 +44,24 @@ std::string format_f64(double d) {
 
 void dump_to(const value& v, std::string& out) {
   switch (v.kind()) {
-    case boost::json::kind::null: out += "null"; return;
-    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
-    case boost::json::kind::int64: out += fmt::format("{}", v.get_int64()); return;
-    case boost::json::kind::uint64: out += fmt::format("{}", v.get_uint64()); return;
-    case boost::json::kind::double_: out += format_f64(v.get_double()); return;
-    case boost::json::kind::string: out += boost::json::serialize(v); return;
+    case boost::json::kind::null:
+      out += "null";
+      return;
+    case boost::json::kind::bool_:
+      out += v.get_bool() ? "true" : "false";
+      return;
+    case boost::json::kind::int64:
+      out += fmt::format("{}", v.get_int64());
+      return;
+    case boost::json::kind::uint64:
+      out += fmt::format("{}", v.get_uint64());
+      return;
+    case boost::json::kind::double_:
+      out += format_f64(v.get_double());
+      return;
+    case boost::json::kind::string:
+      out += boost::json::serialize(v);
+      return;
     case boost::json::kind::array: {
       out += '[';
       bool first = true;
@@ -88,14 +101,22 @@ std::string quote(std::string_view text) {
 
 std::string describe(const value& v) {
   switch (v.kind()) {
-    case boost::json::kind::null: return "null";
-    case boost::json::kind::bool_: return fmt::format("boolean `{}`", v.get_bool());
-    case boost::json::kind::int64: return fmt::format("integer `{}`", v.get_int64());
-    case boost::json::kind::uint64: return fmt::format("integer `{}`", v.get_uint64());
-    case boost::json::kind::double_: return fmt::format("floating point `{}`", format_f64(v.get_double()));
-    case boost::json::kind::string: return fmt::format("string {}", quote(v.get_string()));
-    case boost::json::kind::array: return "sequence";
-    case boost::json::kind::object: return "map";
+    case boost::json::kind::null:
+      return "null";
+    case boost::json::kind::bool_:
+      return fmt::format("boolean `{}`", v.get_bool());
+    case boost::json::kind::int64:
+      return fmt::format("integer `{}`", v.get_int64());
+    case boost::json::kind::uint64:
+      return fmt::format("integer `{}`", v.get_uint64());
+    case boost::json::kind::double_:
+      return fmt::format("floating point `{}`", format_f64(v.get_double()));
+    case boost::json::kind::string:
+      return fmt::format("string {}", quote(v.get_string()));
+    case boost::json::kind::array:
+      return "sequence";
+    case boost::json::kind::object:
+      return "map";
   }
   return "value";
 }

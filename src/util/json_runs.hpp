@@ -61,7 +61,7 @@ inline const char* skip_integer_run(const char* p, const char* end) {
     return ~(((x & low7) + low7) | x) & high;
   };
   const char* const start = p;
-  const char* element = p;         // where the element in progress starts
+  const char* element = p;          // where the element in progress starts
   const char* last_read = nullptr;  // the start of the last element followed by ','
   bool comma_before = true;         // the byte before `p` separates (the '[' does)
   bool comma_zero_before = false;   // the two bytes before `p` are ",0"

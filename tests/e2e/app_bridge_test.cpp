@@ -114,7 +114,8 @@ TEST_F(AppBridge, GlobalsExistBeforeThePageAndAreReadOnlyAndAbsentFromFrames) {
                     invoke: typeof internals?.invoke, ipc: typeof window.ipc?.postMessage,
                     window: internals?.metadata?.currentWindow?.label,
                     webview: internals?.metadata?.currentWebview?.label};
-  </script><script>)" + report_script() + R"(
+  </script><script>)" + report_script() +
+                                  R"(
     window.isShell = false;
     window.__SHELL_INTERNALS__ = {};
     window.ipc = {};
@@ -287,7 +288,8 @@ TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
   // The same hand-made calls with the right key are answered, so the key is
   // the only difference.
   server.add_page("/studio/", html_page(R"(<script>
-    const rightKey = )" + invoke_key_literal(app.app()) + R"(;
+    const rightKey = )" + invoke_key_literal(app.app()) +
+                                        R"(;
     const wrongKey = 'AAAAAAAAAAAAAAAAAAAA';
     const internals = window.__SHELL_INTERNALS__;
     function byScheme(key) {
@@ -318,7 +320,8 @@ TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
     "schemeRight":{"ok":{"status":200,"body":"\"0.1.0\""}},"messageRight":{"ok":"0.1.0"}})"));
   // One diagnostic line for each wrong call; neither key is in it.
   std::size_t diagnostics = 0;
-  for (std::size_t at = written.find("invoke key"); at != std::string::npos; at = written.find("invoke key", at + 1))
+  for (std::size_t at = written.find("invoke key"); at != std::string::npos;
+       at = written.find("invoke key", at + 1))
     ++diagnostics;
   EXPECT_EQ(diagnostics, 2u) << written;
   EXPECT_EQ(written.find(app.app().invoke_key()), std::string::npos) << written;
@@ -327,8 +330,8 @@ TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
 
 TEST_F(AppBridge, PageOnAnotherOriginHasTheScriptsButNoGrants) {
   TestServer other;
-  server.add_page("/studio/", html_page("<script>location.href = '" + other.url("/elsewhere.html") +
-                                        "';</script>"));
+  server.add_page("/studio/",
+                  html_page("<script>location.href = '" + other.url("/elsewhere.html") + "';</script>"));
   other.add_page("/elsewhere.html", html_page(R"(<script>
     const internals = window.__SHELL_INTERNALS__;
     (async () => report({isShell: window.isShell, invoke: typeof internals.invoke,

@@ -23,9 +23,12 @@ enum class Ending { close_request, sigterm, quit_shortcut };
 
 const char* name_of(Ending ending) {
   switch (ending) {
-    case Ending::close_request: return "WindowCloseRequest";
-    case Ending::sigterm: return "Sigterm";
-    case Ending::quit_shortcut: return "QuitShortcut";
+    case Ending::close_request:
+      return "WindowCloseRequest";
+    case Ending::sigterm:
+      return "Sigterm";
+    case Ending::quit_shortcut:
+      return "QuitShortcut";
   }
   return "?";
 }
@@ -49,7 +52,8 @@ TEST_P(AppProcess, EndsWithStatusZero) {
   char* argv[] = {host.data(), url.data(), nullptr};
   GPid pid = 0;
   GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error))
+  ASSERT_TRUE(
+      g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, &error))
       << (error != nullptr ? error->message : "");
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -99,7 +103,8 @@ TEST_P(AppProcess, EndsWithStatusZero) {
   EXPECT_EQ(WEXITSTATUS(ended.status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, AppProcess, testing::Values(Ending::close_request, Ending::sigterm, Ending::quit_shortcut),
+INSTANTIATE_TEST_SUITE_P(Endings, AppProcess,
+                         testing::Values(Ending::close_request, Ending::sigterm, Ending::quit_shortcut),
                          [](const testing::TestParamInfo<Ending>& info) { return name_of(info.param); });
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST_F(AppSecurity, EveryGrantedCommandIsRefusedToAPageFromAnotherOrigin) {
   for (const auto& [name, grants] : config::resolve_access_tables().allowed) names.emplace_back(name);
   ASSERT_EQ(names.size(), 92u);
   TestServer other;
-  server.add_page("/studio/", html_page("<script>location.href = '" + other.url("/elsewhere.html") + "';</script>"));
+  server.add_page("/studio/",
+                  html_page("<script>location.href = '" + other.url("/elsewhere.html") + "';</script>"));
   other.add_page("/elsewhere.html", html_page("<script>const names = " + json::dump(names) + R"(;
     const invoke = window.__SHELL_INTERNALS__.invoke;
     (async () => {
@@ -99,8 +100,9 @@ TEST_F(AppSecurity, ScriptSyntaxInEventNamesIsRefusedAndInLabelsStaysData) {
   const auto& r = report.as_object();
   for (const char* command : {"listen", "emit", "emitTo", "unlisten"}) {
     const std::string wire = command == std::string("emitTo") ? "emit_to" : command;
-    const bj::value refused{{"err", "invalid args `event` for command `" + wire +
-                                        "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."}};
+    const bj::value refused{
+        {"err", "invalid args `event` for command `" + wire +
+                    "`: Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."}};
     for (const auto& answer : r.at(command).as_array()) EXPECT_EQ(answer, refused) << command;
   }
   EXPECT_EQ(r.at("labelListen"), "number");
@@ -123,7 +125,8 @@ TEST_F(AppSecurity, LineSeparatorsAndScriptEndTagsInAnswersArriveIntactOnTheMess
   app.replace_group(echoing_image_group());
   server.add_page("/studio/", html_page(R"(<script>
     const internals = window.__SHELL_INTERNALS__;
-    const key = )" + invoke_key_literal(app.app()) + R"(;
+    const key = )" + invoke_key_literal(app.app()) +
+                                        R"(;
     function byMessage(cmd, payload) {
       return new Promise((resolve, reject) => {
         const callback = internals.transformCallback(resolve, true);
@@ -151,8 +154,9 @@ TEST_F(AppSecurity, LineSeparatorsAndScriptEndTagsInAnswersArriveIntactOnTheMess
       report(r);
     })();
   </script>)"));
-  EXPECT_EQ(first_report(server),
-            bj::parse(R"({"small":true,"large":true,"string":true,"joined":true,"event":true,"pwned":"no"})"));
+  EXPECT_EQ(
+      first_report(server),
+      bj::parse(R"({"small":true,"large":true,"string":true,"joined":true,"event":true,"pwned":"no"})"));
 }
 
 }  // namespace

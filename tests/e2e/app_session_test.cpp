@@ -54,8 +54,9 @@ class Child {
     auto vars = c_strings(env);
     int out = -1;
     GError* error = nullptr;
-    const bool started = g_spawn_async_with_pipes(nullptr, args.data(), vars.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                        nullptr, &pid_, nullptr, &out, nullptr, &error);
+    const bool started =
+        g_spawn_async_with_pipes(nullptr, args.data(), vars.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                 nullptr, &pid_, nullptr, &out, nullptr, &error);
     if (!started) {
       ADD_FAILURE() << "cannot start " << argv[0] << ": " << error->message;
       g_error_free(error);
@@ -122,12 +123,14 @@ class Child {
 class PrivateDisplay {
  public:
   explicit PrivateDisplay(bool window_manager) {
-    gchar* argv[] = {const_cast<gchar*>("Xvfb"), const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
-                     const_cast<gchar*>("-screen"), const_cast<gchar*>("0"), const_cast<gchar*>("1920x1080x24"),
-                     const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"), nullptr};
+    gchar* argv[] = {
+        const_cast<gchar*>("Xvfb"),      const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
+        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          const_cast<gchar*>("1920x1080x24"),
+        const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"),        nullptr};
     int out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                  nullptr, nullptr, &server_, nullptr, &out, nullptr, nullptr)) {
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
+                                  GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                  nullptr, &server_, nullptr, &out, nullptr, nullptr)) {
       return;
     }
     // Xvfb writes its display number once it accepts clients.
@@ -141,7 +144,8 @@ class PrivateDisplay {
     auto env = environment_with("DISPLAY", name_);
     gchar* wm_argv[] = {const_cast<gchar*>("openbox"), nullptr};
     auto vars = c_strings(env);
-    if (!g_spawn_async(nullptr, wm_argv, vars.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &manager_, nullptr)) {
+    if (!g_spawn_async(nullptr, wm_argv, vars.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &manager_,
+                       nullptr)) {
       name_.clear();
       return;
     }
@@ -236,7 +240,8 @@ TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
     ASSERT_TRUE(app->running());
     const auto answer = boost::json::parse(server.reports().back()).as_object();
     const double scale = answer.at("scale").to_number<double>();
-    const boost::json::value expected_size{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
+    const boost::json::value expected_size{{"width", std::lround(1440 * scale)},
+                                           {"height", std::lround(920 * scale)}};
     EXPECT_EQ(answer.at("inner"), expected_size);
     EXPECT_EQ(answer.at("view"), expected_size);
     EXPECT_EQ(answer.at("page"), expected_size);

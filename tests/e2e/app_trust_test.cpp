@@ -69,7 +69,8 @@ TEST_F(PageTrust, OnlyTheStudioTopDocumentRunsCommandsNotAFrameHoldingItsKey) {
       scheme = await settle(window.__SHELL_INTERNALS__.invoke('plugin:image|size', {from: 'studio scheme'}));
       message = await postCall('plugin:image|size', {from: 'studio message'}, key);
       const frame = document.createElement('iframe');
-      frame.src = )" + script_literal(foreign.url("/frame.html")) + R"(;
+      frame.src = )" + script_literal(foreign.url("/frame.html")) +
+                                        R"(;
       frame.onload = () => frame.contentWindow.postMessage(key, '*');
       document.body.appendChild(frame);
     })();
@@ -107,8 +108,9 @@ TEST_F(PageTrust, OnlyTheStudioTopDocumentRunsCommandsNotAFrameHoldingItsKey) {
 
 TEST_F(PageTrust, ForeignTopPageGetsOnlyRefusalsEvenWithTheKeyAndCannotFetchChannelData) {
   app.replace_group(recording_group(ran));
-  studio.add_page("/studio/", html_page("<script>location.href = " +
-                                        script_literal(foreign.url("/foreign.html")) + ";</script>"));
+  studio.add_page(
+      "/studio/",
+      html_page("<script>location.href = " + script_literal(foreign.url("/foreign.html")) + ";</script>"));
   // The foreign page reads the key out of its own transport, as any page
   // could, then calls on both transports with it.
   foreign.add_page("/foreign.html", html_page("<script>" + std::string(post_call_script) + R"(
@@ -164,9 +166,9 @@ TEST(PageTrustAcrossRedirects, ForeignPageRedirectingToTheStudioNeverRunsAsTheSt
     shell.replace_group(recording_group(calls));
     studio_site.add_empty("/studio/target", c.status, c.delay_ms);
     foreign_site.add_redirect("/bounce", studio_site.url("/studio/target"));
-    studio_site.add_page("/studio/", html_page("<script>location.href = " +
-                                               script_literal(foreign_site.url("/foreign.html")) +
-                                               ";</script>"));
+    studio_site.add_page(
+        "/studio/", html_page("<script>location.href = " + script_literal(foreign_site.url("/foreign.html")) +
+                              ";</script>"));
     foreign_site.add_page("/foreign.html", html_page(R"(
       <meta http-equiv='Content-Security-Policy' content="connect-src 'self'"><script>
       (async () => {
@@ -216,7 +218,8 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
                                                          options: {items: [[itemRid, 'MenuItem']]}});
       await invoke('plugin:menu|set_as_app_menu', {rid: menuRid});
       await report({itemId});
-      location.href = )" + script_literal(foreign.url("/foreign.html")) + R"(;
+      location.href = )" + script_literal(foreign.url("/foreign.html")) +
+                                        R"(;
     })();
   </script>)"));
   // The foreign page sets traps where the studio's deliveries would land.
@@ -232,7 +235,8 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
   </script>)"));
 
   std::string item_id;
-  studio.on_report([&](const std::string& body) { item_id = std::string(parse_report(body).at("itemId").as_string()); });
+  studio.on_report(
+      [&](const std::string& body) { item_id = std::string(parse_report(body).at("itemId").as_string()); });
   bool listener_left = true;
   foreign.on_report([&](const std::string& body) {
     shell::App& a = app.app();

@@ -26,7 +26,8 @@ std::string listening_page(std::string_view event) {
     const internals = window.__SHELL_INTERNALS__;
     const handler = internals.transformCallback((e) => report({event: e.event, payload: e.payload, id: e.id}));
     settle(internals.invoke('plugin:event|listen',
-                            {event: ')" + std::string(event) + R"(', target: {kind: 'Window', label: 'main'}, handler}))
+                            {event: ')" +
+                   std::string(event) + R"(', target: {kind: 'Window', label: 'main'}, handler}))
       .then((answer) => report({listening: answer}));
   </script>)");
 }
@@ -58,7 +59,8 @@ TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) 
         const auto window = app.main_window();
         const auto geometry = window_geometry(id);
         const auto page_height = static_cast<unsigned>(window->inner_size().height / window->scale_factor());
-        const unsigned chrome = geometry && geometry->height > page_height ? geometry->height - page_height : 0;
+        const unsigned chrome =
+            geometry && geometry->height > page_height ? geometry->height - page_height : 0;
         resize_window(id, 1200, 800 + chrome);
       });
     } else if (report.at("payload") == target) {
@@ -96,9 +98,9 @@ TEST_F(AppWindow, ListeningForCloseRequestsKeepsTheWindowOpen) {
   });
   std::vector<bool> prevented;
   ASSERT_EQ(app.run([&](shell::App&, const shell::RunEvent& event) {
-              if (const auto* close = std::get_if<shell::run_event::CloseRequested>(&event))
-                prevented.push_back(close->prevent->load());
-            }),
+    if (const auto* close = std::get_if<shell::run_event::CloseRequested>(&event))
+      prevented.push_back(close->prevent->load());
+  }),
             0);
   const auto reports = server.reports();
   ASSERT_EQ(reports.size(), 2u);
@@ -112,8 +114,8 @@ TEST_F(AppWindow, ToggleMaximiseTwiceRestoresTheInnerSize) {
   // Without a window manager nothing maximises a window; the toggles then
   // only must leave the size alone.
   const bool managed = window_manager_running();
-  server.add_page("/studio/", html_page(std::string("<script>const managed = ") +
-                                        (managed ? "true" : "false") + R"(;
+  server.add_page("/studio/",
+                  html_page(std::string("<script>const managed = ") + (managed ? "true" : "false") + R"(;
     const invoke = window.__SHELL_INTERNALS__.invoke;
     async function until(read, wanted) {
       let value = await read();
@@ -167,7 +169,8 @@ TEST_F(AppWindow, KilledWebContentProcessReloadsThePageWithItsScripts) {
   ASSERT_EQ(app.run(), 0);
   const auto reports = server.reports();
   ASSERT_EQ(reports.size(), 2u);
-  for (const auto& text : reports) EXPECT_EQ(parse_report(text), bj::parse(R"({"isShell":true,"version":{"ok":"0.1.0"}})"));
+  for (const auto& text : reports)
+    EXPECT_EQ(parse_report(text), bj::parse(R"({"isShell":true,"version":{"ok":"0.1.0"}})"));
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST_F(Backend, WindowAppearsCentredWithItsTitleAndInnerSize) {
   EXPECT_EQ(geometry->width, static_cast<unsigned>(480 * scale));
   EXPECT_EQ(geometry->height, static_cast<unsigned>(360 * scale));
   EXPECT_EQ(window->title(), title);
-  EXPECT_EQ(window->inner_size(), (PhysicalSize{static_cast<std::uint32_t>(480 * scale),
-                                                static_cast<std::uint32_t>(360 * scale)}));
+  EXPECT_EQ(window->inner_size(),
+            (PhysicalSize{static_cast<std::uint32_t>(480 * scale), static_cast<std::uint32_t>(360 * scale)}));
   EXPECT_TRUE(window->is_visible());
   EXPECT_TRUE(window->is_resizable());
   EXPECT_EQ(view->size(), window->inner_size());
@@ -151,8 +151,10 @@ TEST_F(Backend, WindowAppearsCentredWithItsTitleAndInnerSize) {
   const auto& bounds = monitor->bounds;
   const int frame_left = window->inner_position().x - window->outer_position().x;
   const int frame_top = window->inner_position().y - window->outer_position().y;
-  EXPECT_NEAR(geometry->x, bounds.position.x + (static_cast<int>(bounds.size.width) - 480) / 2, 1 + frame_left);
-  EXPECT_NEAR(geometry->y, bounds.position.y + (static_cast<int>(bounds.size.height) - 360) / 2, 1 + frame_top);
+  EXPECT_NEAR(geometry->x, bounds.position.x + (static_cast<int>(bounds.size.width) - 480) / 2,
+              1 + frame_left);
+  EXPECT_NEAR(geometry->y, bounds.position.y + (static_cast<int>(bounds.size.height) - 360) / 2,
+              1 + frame_top);
 }
 
 TEST_F(Backend, UserScriptsRunBeforeThePageInTheTopFrameOnly) {
@@ -251,8 +253,9 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
   EXPECT_EQ(posted_body, R"({"answer":41})");
 
   ASSERT_EQ(server.reports().size(), 1u);
-  EXPECT_EQ(parse(server.reports()[0]),
-            boost::json::parse(R"({"status":200,"type":"application/json","shell":"ok","body":"{\"echo\":41}"})"));
+  EXPECT_EQ(
+      parse(server.reports()[0]),
+      boost::json::parse(R"({"status":200,"type":"application/json","shell":"ok","body":"{\"echo\":41}"})"));
 }
 
 TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
@@ -275,8 +278,8 @@ TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
   });
   ASSERT_EQ(status, 0);
   ASSERT_EQ(messages.size(), 1u);  // the object was not a string
-  EXPECT_EQ(messages[0], std::make_tuple(std::string("main"), std::string("undefined"),
-                                         server.url("/message.html")));
+  EXPECT_EQ(messages[0],
+            std::make_tuple(std::string("main"), std::string("undefined"), server.url("/message.html")));
 }
 
 TEST_F(Backend, WindowOpenReturnsNullAndOpensNothing) {
@@ -343,7 +346,8 @@ void Backend::press_back_on_second_page(const std::string& title, bool cancel_mo
     });
   </script>)"));
   server.add_page("/second.html", page(std::string(R"(<div style='height: 100vh'></div><script>
-    const cancel = )") + (cancel_mouseup ? "true" : "false") + R"(;
+    const cancel = )") + (cancel_mouseup ? "true" : "false") +
+                                       R"(;
     for (const type of ['mousedown', 'mouseup'])
       document.addEventListener(type, (e) => {
         if (cancel && type === 'mouseup') e.preventDefault();
@@ -362,8 +366,8 @@ void Backend::press_back_on_second_page(const std::string& title, bool cancel_mo
 }
 
 boost::json::value back_button_event(const char* type, int buttons) {
-  return boost::json::object{{"type", type}, {"button", 3}, {"buttons", buttons}, {"detail", 1},
-                             {"x", 100}, {"y", 120}, {"bubbles", true}, {"cancelable", true},
+  return boost::json::object{{"type", type},     {"button", 3},    {"buttons", buttons}, {"detail", 1},
+                             {"x", 100},         {"y", 120},       {"bubbles", true},    {"cancelable", true},
                              {"composed", true}, {"target", "DIV"}};
 }
 
@@ -481,7 +485,7 @@ TEST(WebsiteData, DISABLED_OneLaunch) {
   ASSERT_EQ(platform->run(std::move(callbacks)), 0);
   ASSERT_EQ(server.reports().size(), 1u);
   const auto expected = std::string_view(phase) == "first" ? R"({"cookie":"","stored":null})"
-                                                            : R"({"cookie":"kept=1","stored":"yes"})";
+                                                           : R"({"cookie":"kept=1","stored":"yes"})";
   EXPECT_EQ(parse(server.reports()[0]), boost::json::parse(expected));
 }
 

@@ -59,10 +59,10 @@ TEST(Drag, FileDropIsReportedAndNeverReachesThePage) {
     if (body != "loaded") return;
     // Press in the source, then move onto the main window and release.
     const auto inner = window->inner_position();
-    const std::string command =
-        "xdotool mousemove 20 20 mousedown 1 mousemove 30 30 sleep 0.3 mousemove " +
-        std::to_string(inner.x + 100) + " " + std::to_string(inner.y + 80) + " sleep 0.3 mousemove " +
-        std::to_string(inner.x + 120) + " " + std::to_string(inner.y + 90) + " sleep 0.3 mouseup 1";
+    const std::string command = "xdotool mousemove 20 20 mousedown 1 mousemove 30 30 sleep 0.3 mousemove " +
+                                std::to_string(inner.x + 100) + " " + std::to_string(inner.y + 80) +
+                                " sleep 0.3 mousemove " + std::to_string(inner.x + 120) + " " +
+                                std::to_string(inner.y + 90) + " sleep 0.3 mouseup 1";
     pointer = std::thread([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
   });
   platform::LoopCallbacks callbacks;

@@ -24,7 +24,7 @@ TEST(GObjectRef, OwnsOneReferencePerHolder) {
     EXPECT_EQ(references(object), 3u);
     GObjectRef<GObject> moved = std::move(copy);
     EXPECT_EQ(references(object), 3u);
-    EXPECT_FALSE(copy);  // a moved-from holder is empty
+    EXPECT_FALSE(copy);             // a moved-from holder is empty
     moved = GObjectRef<GObject>();  // gives its reference back
     EXPECT_EQ(references(object), 2u);
     GObject* handed = borrowed.release();

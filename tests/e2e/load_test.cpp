@@ -117,8 +117,9 @@ TEST(AppLoad, TenThousandInvocationsInFlightOnBothTransportsSettleOnceWithTheirO
     EXPECT_EQ(r.at("notOnce"), bj::array()) << round;
     EXPECT_EQ(r.at("warnings"), 0) << round;
     const double ms = r.at("ms").to_number<double>();
-    std::cout << fmt::format("[ measure  ] round {}: 10000 calls in flight settled in {:.0f} ms ({:.0f} calls/s)\n",
-                             r.at("round").as_int64(), ms, 10000 / (ms / 1000));
+    std::cout << fmt::format(
+        "[ measure  ] round {}: 10000 calls in flight settled in {:.0f} ms ({:.0f} calls/s)\n",
+        r.at("round").as_int64(), ms, 10000 / (ms / 1000));
   }
   ASSERT_EQ(rss.size(), 4u);
   std::cout << fmt::format("[ measure  ] resident KiB: baseline {}, after rounds {} {} {}\n", rss[0], rss[1],
@@ -211,9 +212,10 @@ TEST(AppLoad, ChannelStreams256MiBInOrderWithContentIndicesAndTheEndNotice) {
   EXPECT_EQ(report.at("bytes").to_number<std::size_t>(), total);
   EXPECT_EQ(report.at("errors"), bj::array());
   const double ms = report.at("ms").to_number<double>();
-  std::cout << fmt::format("[ measure  ] 256 MiB in 512 channel messages: {:.0f} ms ({:.1f} MiB/s); "
-                           "resident KiB before {}, after {}\n",
-                           ms, 256 / (ms / 1000), rss.at(0), rss.at(1));
+  std::cout << fmt::format(
+      "[ measure  ] 256 MiB in 512 channel messages: {:.0f} ms ({:.1f} MiB/s); "
+      "resident KiB before {}, after {}\n",
+      ms, 256 / (ms / 1000), rss.at(0), rss.at(1));
 }
 
 TEST(AppFaults, KilledWebContentProcessWithInvocationsInFlightLeavesAWorkingShell) {
@@ -293,8 +295,10 @@ TEST(AppFaults, AnswersForCallbacksLostInAReloadOnlyWarnInTheReloadedPage) {
     }
   </script>)"));
   server.on_report([&](const std::string&) {
-    if (server.reports().size() == 1) open_gate.set_value();
-    else app.exit(0);
+    if (server.reports().size() == 1)
+      open_gate.set_value();
+    else
+      app.exit(0);
   });
   ASSERT_EQ(app.run({}, 120s), 0);
   EXPECT_FALSE(app.timed_out());
@@ -365,7 +369,8 @@ TEST(AppFaults, AChannelEntryThatIsNeverFetchedBlocksNothingElse) {
   ASSERT_EQ(app.run({}, 120s), 0);
   EXPECT_FALSE(app.timed_out());
   ASSERT_EQ(server.reports().size(), 1u);
-  EXPECT_EQ(parse_report(server.reports()[0]), bj::parse(R"({"firstAnswer":{"ok":null},"first":["1:small","end"],
+  EXPECT_EQ(parse_report(server.reports()[0]),
+            bj::parse(R"({"firstAnswer":{"ok":null},"first":["1:small","end"],
     "secondAnswer":{"ok":null},"second":["0:4096","1:small","end"],"version":{"ok":"0.1.0"}})"));
 }
 

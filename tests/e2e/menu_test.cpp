@@ -52,8 +52,8 @@ std::vector<MenuEntry> sample_menu() {
   MenuEntry wrap = item("Wrap", 8);
   wrap.kind = MenuEntry::Kind::check;
   wrap.checked = true;
-  return {submenu("File", {save, wrap, predefined(PredefinedAction::separator),
-                           predefined(PredefinedAction::quit)}),
+  return {submenu("File",
+                  {save, wrap, predefined(PredefinedAction::separator), predefined(PredefinedAction::quit)}),
           submenu("Edit", {predefined(PredefinedAction::copy)})};
 }
 
@@ -358,9 +358,10 @@ TEST_P(PopupMenus, DismissedOnceAfterAnyActivation) {
   const std::string title = std::string("Popup ") + GetParam().keys;
   std::vector<std::string> events;
   when_loaded([&] {
-    platform->popup_menu("main", {item("First", 5), item("Second", 6)}, platform::LogicalPosition{40, 30},
-                         [&](std::uint64_t token) { events.push_back("activate " + std::to_string(token)); },
-                         [&] { events.push_back("dismissed"); });
+    platform->popup_menu(
+        "main", {item("First", 5), item("Second", 6)}, platform::LogicalPosition{40, 30},
+        [&](std::uint64_t token) { events.push_back("activate " + std::to_string(token)); },
+        [&] { events.push_back("dismissed"); });
     timers.after(300ms, [&] {
       const auto id = find_window(title);
       ASSERT_TRUE(id.has_value());
@@ -383,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, PopupMenus,
 TEST_F(Menus, PopupOverAnUnknownWindowIsDismissedAtOnce) {
   int dismissed = 0;
   ASSERT_EQ(run([&] {
-              platform->popup_menu("nowhere", {item("First", 5)}, std::nullopt, [](std::uint64_t) {},
-                                   [&] { ++dismissed; });
+              platform->popup_menu(
+                  "nowhere", {item("First", 5)}, std::nullopt, [](std::uint64_t) {}, [&] { ++dismissed; });
               platform->exit(0);
             }),
             0);

@@ -29,11 +29,14 @@ void expect_script_value(std::string_view expression, std::string_view script) {
   constexpr std::string_view parse_prefix = "JSON.parse('";
   if (!expression.starts_with(parse_prefix)) return expect_json(expression, script);
   if (!expression.ends_with("')")) finding("JSON.parse form is not closed", script);
-  std::string_view quoted = expression.substr(parse_prefix.size(), expression.size() - parse_prefix.size() - 2);
+  std::string_view quoted =
+      expression.substr(parse_prefix.size(), expression.size() - parse_prefix.size() - 2);
   std::string json_text;
   for (std::size_t i = 0; i < quoted.size(); ++i) {
-    if (quoted[i] == '\\' && i + 1 < quoted.size()) ++i;
-    else if (quoted[i] == '\'') finding("unescaped quote inside JSON.parse", script);
+    if (quoted[i] == '\\' && i + 1 < quoted.size())
+      ++i;
+    else if (quoted[i] == '\'')
+      finding("unescaped quote inside JSON.parse", script);
     json_text.push_back(quoted[i]);
   }
   expect_json(json_text, script);
@@ -76,8 +79,10 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
     expect_json(answer->body, request.uri);
     if (!answer->json().is_string()) finding("error answer is not a string", answer->body);
   } else if (response == "ok") {
-    if (type == "application/json") expect_json(answer->body, request.uri);
-    else if (type != "application/octet-stream") finding("ok answer of unknown type", type);
+    if (type == "application/json")
+      expect_json(answer->body, request.uri);
+    else if (type != "application/octet-stream")
+      finding("ok answer of unknown type", type);
   } else if (answer->status == 200 && request.method != "OPTIONS") {
     finding("200 answer without Shell-Response", request.uri);
   }
@@ -85,7 +90,8 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
 }
 
 void checked_message_call(std::string_view message, bool from_elsewhere) {
-  const std::string page_url = from_elsewhere ? std::string(elsewhere_url) : session().webview().current_url();
+  const std::string page_url =
+      from_elsewhere ? std::string(elsewhere_url) : session().webview().current_url();
   auto decoded = bridge::decode_message(message, page_url);
   if (decoded && decoded->invoke_key != session().key()) return;
   auto& view = session().webview();
@@ -102,13 +108,15 @@ void checked_message_call(std::string_view message, bool from_elsewhere) {
   const std::string error = fmt::format("window.__SHELL_INTERNALS__.runCallback({}, ", decoded->error);
   std::string answer;
   // Channel notices for the same page may come before the answer.
-  session().pump_until([&] {
-    for (auto& script : view.take_scripts()) {
-      if (script.starts_with(callback) || script.starts_with(error)) answer = std::move(script);
-      if (!answer.empty()) return true;
-    }
-    return false;
-  }, answer_timeout_ms);
+  session().pump_until(
+      [&] {
+        for (auto& script : view.take_scripts()) {
+          if (script.starts_with(callback) || script.starts_with(error)) answer = std::move(script);
+          if (!answer.empty()) return true;
+        }
+        return false;
+      },
+      answer_timeout_ms);
   if (answer.empty()) finding("message not answered", message);
   if (!answer.ends_with(")")) finding("answer script is not closed", answer);
   const std::size_t prefix = answer.starts_with(callback) ? callback.size() : error.size();

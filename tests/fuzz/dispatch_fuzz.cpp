@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string input = lomir::fuzz::with_key(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::string input =
+      lomir::fuzz::with_key(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   if (data[0] & 1)
     lomir::fuzz::checked_scheme_call(lomir::fuzz::scheme_request_from_text(input));
   else

@@ -9,8 +9,8 @@
 namespace lomir::fuzz {
 
 [[noreturn]] inline void finding(std::string_view what, std::string_view detail) {
-  std::fprintf(stderr, "fuzz finding: %.*s\n  %.*s\n", int(what.size()), what.data(),
-               int(detail.size()), detail.data());
+  std::fprintf(stderr, "fuzz finding: %.*s\n  %.*s\n", int(what.size()), what.data(), int(detail.size()),
+               detail.data());
   std::abort();
 }
 

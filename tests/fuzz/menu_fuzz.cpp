@@ -19,7 +19,8 @@ namespace {
 lomir::platform::SchemeRequest menu_call(std::string_view command, std::string_view body) {
   lomir::platform::SchemeRequest request;
   request.method = "POST";
-  request.uri = "ipc://localhost/plugin%3A" + std::string(command.find('|') == std::string_view::npos ? "menu%7C" : "");
+  request.uri =
+      "ipc://localhost/plugin%3A" + std::string(command.find('|') == std::string_view::npos ? "menu%7C" : "");
   for (char c : command) request.uri += c == '|' ? std::string("%7C") : std::string(1, c);
   request.headers = lomir::fuzz::session().standard_headers();
   request.body.assign(body.begin(), body.end());

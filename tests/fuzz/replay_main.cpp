@@ -28,20 +28,57 @@ int main(int argc, char** argv) {
   for (const auto& input : corpus) run(input);
   const long mutations = argc > 2 ? std::stol(argv[2]) : 20000;
   std::mt19937 rng(20261215);
-  const std::string tokens[] = {"\n", ":", "{", "}", "[", "]", "\"", "\\u0000", "%", "%ff", "+", "-",
-                                "4294967296", "\xff", "\t", "null", "Content-Type: ", "application/json",
-                                "$KEY", "$0", "$1", "plugin:", "|", "\\u2028", "\xe2\x80\xa8", "</script>",
-                                "'", "\\", "1e309", "-1", "0.5", "[]", "{}"};
+  const std::string tokens[] = {"\n",
+                                ":",
+                                "{",
+                                "}",
+                                "[",
+                                "]",
+                                "\"",
+                                "\\u0000",
+                                "%",
+                                "%ff",
+                                "+",
+                                "-",
+                                "4294967296",
+                                "\xff",
+                                "\t",
+                                "null",
+                                "Content-Type: ",
+                                "application/json",
+                                "$KEY",
+                                "$0",
+                                "$1",
+                                "plugin:",
+                                "|",
+                                "\\u2028",
+                                "\xe2\x80\xa8",
+                                "</script>",
+                                "'",
+                                "\\",
+                                "1e309",
+                                "-1",
+                                "0.5",
+                                "[]",
+                                "{}"};
   for (long i = 0; i < mutations; ++i) {
     std::string s = corpus[rng() % corpus.size()];
     int edits = 1 + int(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
       std::size_t pos = rng() % s.size();
       switch (rng() % 4) {
-        case 0: s[pos] = char(rng()); break;
-        case 1: s.erase(pos, 1 + rng() % 8); break;
-        case 2: s.insert(pos, tokens[rng() % std::size(tokens)]); break;
-        default: s.insert(pos, s.substr(rng() % s.size(), 1 + rng() % 16)); break;
+        case 0:
+          s[pos] = char(rng());
+          break;
+        case 1:
+          s.erase(pos, 1 + rng() % 8);
+          break;
+        case 2:
+          s.insert(pos, tokens[rng() % std::size(tokens)]);
+          break;
+        default:
+          s.insert(pos, s.substr(rng() % s.size(), 1 + rng() % 16));
+          break;
       }
     }
     run(s);

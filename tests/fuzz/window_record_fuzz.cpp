@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto written = lomir::config::window_record_to_json(*record);
   auto again = lomir::config::window_record_from_json(written);
   if (!again) lomir::fuzz::finding("written record does not read back", again.error().message);
-  if (!(*again == *record)) lomir::fuzz::finding("record changed on the way back", boost::json::serialize(written));
+  if (!(*again == *record))
+    lomir::fuzz::finding("record changed on the way back", boost::json::serialize(written));
   return 0;
 }

@@ -63,7 +63,11 @@ TEST(SchemeTransport, DecodingFailures) {
   };
   using R = platform::SchemeRequest;
   const std::vector<Case> cases = {
-      {"no key, no origin", [](R& r) { set_header(r, "Shell-Invoke-Key", {}); set_header(r, "Origin", {}); },
+      {"no key, no origin",
+       [](R& r) {
+         set_header(r, "Shell-Invoke-Key", {});
+         set_header(r, "Origin", {});
+       },
        "missing Shell-Invoke-Key header"},
       {"key not visible", [](R& r) { set_header(r, "Shell-Invoke-Key", "k\x01"); },
        "Shell invoke key header value must be a string"},
@@ -94,7 +98,11 @@ TEST(SchemeTransport, DecodingFailures) {
       {"json with charset", [](R& r) { set_header(r, "Content-Type", "application/json; charset=utf-8"); },
        "content type application/json; charset=utf-8 is not implemented"},
       {"unparsable type", [](R& r) { set_header(r, "Content-Type", "json"); }, "unknown content type"},
-      {"bad JSON", [](R& r) { r.body = {'{', 'x'}; }, "key must be a string at line 1 column 1"},
+      {"bad JSON",
+       [](R& r) {
+         r.body = {'{', 'x'};
+       },
+       "key must be a string at line 1 column 1"},
   };
   Harness h;
   for (const auto& c : cases) {
@@ -164,7 +172,8 @@ TEST(SchemeTransport, HeaderForms) {
       {"plus sign", [](R& r) { set_header(r, "Shell-Callback", "+7"); }},
       {"max u32", [](R& r) { set_header(r, "Shell-Error", "4294967295"); }},
       {"type case", [](R& r) { set_header(r, "Content-Type", "Application/JSON"); }},
-      {"lower-case names", [](R& r) {
+      {"lower-case names",
+       [](R& r) {
          for (auto& [k, v] : r.headers)
            for (auto& ch : k) ch = char(std::tolower(static_cast<unsigned char>(ch)));
        }},
@@ -234,9 +243,9 @@ TEST(Dispatch, NamesAccessAndLookup) {
 
 TEST(Dispatch, TrayCommandsPassTheCheckButHaveNoGroup) {
   Harness h;
-  for (std::string cmd : {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-                          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-                          "set_show_menu_on_left_click"}) {
+  for (std::string cmd : {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip",
+                          "set_title", "set_visible", "set_temp_dir_path", "set_icon_as_template",
+                          "set_icon_with_as_template", "set_show_menu_on_left_click"}) {
     auto answer = h.invoke("plugin:tray|" + cmd);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->json(), boost::json::value("plugin tray not found")) << cmd;
@@ -256,7 +265,8 @@ TEST(Dispatch, WrongKeyIsNeverAnswered) {
 
   ::testing::internal::CaptureStderr();
   auto scripts = h.post_message(
-      R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"nope"})", 1, {}, 200);
+      R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"nope"})", 1,
+      {}, 200);
   err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(scripts.empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
@@ -306,13 +316,14 @@ TEST(Arguments, ReadingErrors) {
 TEST(MessageTransport, AnswersAsScripts) {
   Harness h;
   auto scripts = h.post_message(
-      R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{},"__SHELL_INVOKE_KEY__":")" + h.key() +
-      R"(","options":{"headers":{"X-Test":"1"},"customProtocolIpcBlocked":true},"extra":1})");
+      R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{},"__SHELL_INVOKE_KEY__":")" +
+      h.key() + R"(","options":{"headers":{"X-Test":"1"},"customProtocolIpcBlocked":true},"extra":1})");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0], "window.__SHELL_INTERNALS__.runCallback(5, \"0.1.0\")");
 
-  scripts = h.post_message(R"({"cmd":"plugin:tray|new","callback":5,"error":6,"payload":{},"__SHELL_INVOKE_KEY__":")" +
-                           h.key() + R"("})");
+  scripts = h.post_message(
+      R"({"cmd":"plugin:tray|new","callback":5,"error":6,"payload":{},"__SHELL_INVOKE_KEY__":")" + h.key() +
+      R"("})");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0], "window.__SHELL_INTERNALS__.runCallback(6, \"plugin tray not found\")");
 }
@@ -332,8 +343,8 @@ TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
        "console.error(\"invalid header `X` `a\\u0001`\")"},
   };
   // Over the cap, even a well-formed call with the right key is refused undecoded.
-  std::string oversized = R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":")" + key +
-                          R"(","payload":")";
+  std::string oversized = R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":")" +
+                          key + R"(","payload":")";
   oversized.append(bridge::max_message_size, 'x');
   oversized += R"("})";
   cases.emplace_back(std::move(oversized), "console.error(\"message is larger than 67108864 bytes\")");
@@ -425,8 +436,9 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
   Harness h;
   h.bridge().groups().add(channel_test_group());
   h.webview().take_scripts();
-  auto answer = h.invoke("plugin:event|listen",
-                         R"({"onEvent":"__CHANNEL__:77","sizes":[["json",8191],["json",8192],["raw",1023],["raw",1024]]})");
+  auto answer = h.invoke(
+      "plugin:event|listen",
+      R"({"onEvent":"__CHANNEL__:77","sizes":[["json",8191],["json",8192],["raw",1023],["raw",1024]]})");
   ASSERT_TRUE(answer);
   ASSERT_EQ(answer->header("Shell-Response"), "ok") << answer->body;
   auto scripts = h.webview().take_scripts();
@@ -444,9 +456,12 @@ TEST(Channels, InlineBelowTheLimitsFetchedAbove) {
   EXPECT_NE(first_id, second_id);
   EXPECT_EQ(scripts[1],
             "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-            "'Shell-Channel-Id': '" + first_id + "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(77, { "
-            "message: response, index: 1 })).catch(console.error)");
-  EXPECT_TRUE(scripts[2].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: new Uint8Array([7,7,"));
+            "'Shell-Channel-Id': '" +
+                first_id +
+                "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(77, { "
+                "message: response, index: 1 })).catch(console.error)");
+  EXPECT_TRUE(
+      scripts[2].starts_with("window.__SHELL_INTERNALS__.runCallback(77, { message: new Uint8Array([7,7,"));
   EXPECT_TRUE(scripts[2].ends_with("]).buffer, index: 2 })"));
   EXPECT_THAT(scripts[3], HasSubstr("index: 3 })"));
   EXPECT_EQ(scripts[4], "window.__SHELL_INTERNALS__.runCallback(77, { end: true, index: 4 })");
@@ -477,7 +492,8 @@ TEST(Channels, ParkedDataIsOnlyForTheLocalPageItWasParkedFor) {
     h.invoke("plugin:event|listen", R"({"onEvent":"__CHANNEL__:5","sizes":[["json",9000]]})");
     const auto scripts = h.webview().take_scripts();
     std::smatch found;
-    EXPECT_TRUE(!scripts.empty() && std::regex_search(scripts[0], found, std::regex("'Shell-Channel-Id': '([0-9]+)'")));
+    EXPECT_TRUE(!scripts.empty() &&
+                std::regex_search(scripts[0], found, std::regex("'Shell-Channel-Id': '([0-9]+)'")));
     return found.size() > 1 ? found[1].str() : std::string();
   };
   const auto fetch = [&](const std::string& id, const std::string& origin) {
@@ -509,7 +525,8 @@ TEST(Channels, InvalidChannelValues) {
   }
   auto number = h.invoke("plugin:event|listen", R"({"onEvent":5,"sizes":[]})");
   EXPECT_EQ(number->json(),
-            boost::json::value("invalid args `onEvent` for command `listen`: invalid type: integer `5`, expected a string"));
+            boost::json::value(
+                "invalid args `onEvent` for command `listen`: invalid type: integer `5`, expected a string"));
 }
 
 }  // namespace

@@ -48,15 +48,16 @@ TEST(EventGroup, ListenerIdsCountFromZeroAndScriptsAreExact) {
   EXPECT_EQ(listen(h, "", R"({"kind":"App"})"), "2");
   auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 3u);
-  EXPECT_EQ(scripts[0],
-            "(function () {\n      if (window['__internal_unstable_listeners_object_id__'] === void 0) {\n"
-            "        Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: "
-            "Object.create(null) });\n      }\n      if (window['__internal_unstable_listeners_object_id__']"
-            "['doc:saved'] === void 0) {\n        Object.defineProperty(window['__internal_unstable_listeners_"
-            "object_id__'], 'doc:saved', { value: Object.create(null) });\n      }\n      const eventListeners "
-            "= window['__internal_unstable_listeners_object_id__']['doc:saved']\n      const listener = {\n"
-            "        target: {\"kind\":\"Any\"},\n        handlerId: 12\n      };\n      Object.defineProperty("
-            "eventListeners, '0', { value: listener, configurable: true });\n    })()\n  ");
+  EXPECT_EQ(
+      scripts[0],
+      "(function () {\n      if (window['__internal_unstable_listeners_object_id__'] === void 0) {\n"
+      "        Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: "
+      "Object.create(null) });\n      }\n      if (window['__internal_unstable_listeners_object_id__']"
+      "['doc:saved'] === void 0) {\n        Object.defineProperty(window['__internal_unstable_listeners_"
+      "object_id__'], 'doc:saved', { value: Object.create(null) });\n      }\n      const eventListeners "
+      "= window['__internal_unstable_listeners_object_id__']['doc:saved']\n      const listener = {\n"
+      "        target: {\"kind\":\"Any\"},\n        handlerId: 12\n      };\n      Object.defineProperty("
+      "eventListeners, '0', { value: listener, configurable: true });\n    })()\n  ");
   EXPECT_THAT(scripts[1], HasSubstr("target: {\"kind\":\"Window\",\"label\":\"main\"},"));
 }
 
@@ -81,9 +82,9 @@ TEST(EventGroup, EmitDeliversToEveryListeningPage) {
 TEST(EventGroup, EmitToMatchesTargets) {
   Harness h;
   // ids 0..4 in this order
-  for (auto target : {R"({"kind":"Any"})", R"({"kind":"Window","label":"main"})",
-                      R"({"kind":"AnyLabel","label":"main"})", R"({"kind":"Webview","label":"main"})",
-                      R"({"kind":"WebviewWindow","label":"main"})"})
+  for (auto target :
+       {R"({"kind":"Any"})", R"({"kind":"Window","label":"main"})", R"({"kind":"AnyLabel","label":"main"})",
+        R"({"kind":"Webview","label":"main"})", R"({"kind":"WebviewWindow","label":"main"})"})
     listen(h, "e", target);
   struct Case {
     std::string target;
@@ -107,7 +108,8 @@ TEST(EventGroup, EmitToMatchesTargets) {
   };
   for (const auto& c : cases) {
     h.webview().take_scripts();
-    auto answer = h.invoke("plugin:event|emit_to", R"({"target":)" + c.target + R"(,"event":"e","payload":"x"})");
+    auto answer =
+        h.invoke("plugin:event|emit_to", R"({"target":)" + c.target + R"(,"event":"e","payload":"x"})");
     ASSERT_EQ(answer->body, "null") << c.target;
     auto scripts = h.webview().take_scripts();
     ASSERT_EQ(scripts.size(), 1u) << c.target;
@@ -142,7 +144,8 @@ TEST(EventGroup, UnlistenRemovesOnlyThatId) {
 
 TEST(EventGroup, ArgumentErrors) {
   Harness h;
-  const std::string name_rule = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  const std::string name_rule =
+      "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   struct Case {
     std::string command, body, error;
   };
@@ -189,7 +192,8 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
   h.window().resize_logical(1000.5, 700);
   auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_THAT(scripts[0], HasSubstr("{event: 'shell://resize', payload: {\"width\":2001,\"height\":1400}}, [0]"));
+  EXPECT_THAT(scripts[0],
+              HasSubstr("{event: 'shell://resize', payload: {\"width\":2001,\"height\":1400}}, [0]"));
 
   const auto& on_drag = h.webview().description().on_drag;
   on_drag({platform::DragKind::over, {}, {12, 30}});
@@ -198,7 +202,9 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_THAT(scripts[0], HasSubstr("payload: {\"position\":{\"x\":12.0,\"y\":30.0}}}, [1]"));
   // Drag events go to the label: a Webview listener hears them too.
-  EXPECT_THAT(scripts[1], HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
+  EXPECT_THAT(
+      scripts[1],
+      HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
 }
 
 TEST(ShellEvents, EveryDroppedPathReachesThePageEvenWhenItsNameIsNotUtf8) {

@@ -78,7 +78,8 @@ std::optional<HttpAnswer> Harness::invoke(std::string_view command, std::string_
   request.uri = "ipc://localhost/";
   for (char c : command) {
     // encodeURIComponent, as the page does.
-    if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos)
+    if (std::isalnum(static_cast<unsigned char>(c)) ||
+        std::string_view("-_.!~*'()").find(c) != std::string_view::npos)
       request.uri.push_back(c);
     else
       request.uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));

@@ -85,7 +85,8 @@ TEST_F(ImageCommands, PayloadShapesOutsideThePlainForm) {
   for (const auto& [body, rgba] : cases) {
     SCOPED_TRACE(body);
     if (rgba.empty()) {
-      EXPECT_EQ(error("new", body), "invalid args `width` for command `new`: invalid type: floating point `1.0`, expected u32");
+      EXPECT_EQ(error("new", body),
+                "invalid args `width` for command `new`: invalid type: floating point `1.0`, expected u32");
       continue;
     }
     auto rid = std::uint32_t(std::stoul(ok("new", body)));
@@ -102,12 +103,14 @@ TEST_F(ImageCommands, ArgumentErrors) {
        bad_rgba + "invalid value: integer `18446744073709551615`, expected u8"},
       {R"({"rgba":[1,"2"],"width":1,"height":1})", bad_rgba + "invalid type: string \"2\", expected u8"},
       {R"({"rgba":[[1]],"width":1,"height":1})", bad_rgba + "invalid type: sequence, expected u8"},
-      {R"({"rgba":"abc","width":1,"height":1})", bad_rgba + "invalid type: string \"abc\", expected a sequence"},
+      {R"({"rgba":"abc","width":1,"height":1})",
+       bad_rgba + "invalid type: string \"abc\", expected a sequence"},
       {R"({"width":1,"height":1})", bad_rgba + "command new missing required key rgba"},
       {R"([1,2])", bad_rgba + "command new missing required key rgba"},
       // Arguments are read in order: a bad `rgba` answers before a bad `width`.
       {R"({"rgba":[300],"width":-1})", bad_rgba + "invalid value: integer `300`, expected u8"},
-      {R"({"rgba":[1],"height":1})", "invalid args `width` for command `new`: command new missing required key width"},
+      {R"({"rgba":[1],"height":1})",
+       "invalid args `width` for command `new`: command new missing required key width"},
       {R"({"rgba":[1],"width":4294967296,"height":1})",
        "invalid args `width` for command `new`: invalid value: integer `4294967296`, expected u32"},
       {R"({"rgba":[1],"width":1,"height":-1})",
@@ -121,7 +124,8 @@ TEST_F(ImageCommands, ArgumentErrors) {
   }
   EXPECT_EQ(table().size(), 0u);  // failures leave nothing behind
 
-  EXPECT_EQ(error("rgba", "{}"), "invalid args `rid` for command `rgba`: command rgba missing required key rid");
+  EXPECT_EQ(error("rgba", "{}"),
+            "invalid args `rid` for command `rgba`: command rgba missing required key rid");
   EXPECT_EQ(error("size", R"({"rid":-1})"),
             "invalid args `rid` for command `size`: invalid value: integer `-1`, expected u32");
   for (const char* command : {"new", "rgba", "size"}) {
@@ -144,8 +148,11 @@ TEST_F(ImageCommands, UnknownIds) {
   config::WindowRecord second;
   second.label = "second";
   ASSERT_TRUE(h.app().create_window(second));
-  auto other = h.app().webviews().find("second")->resources.add(
-      {shell::ResourceKind::image, std::make_shared<config::Image>(), {}}).value();
+  auto other = h.app()
+                   .webviews()
+                   .find("second")
+                   ->resources.add({shell::ResourceKind::image, std::make_shared<config::Image>(), {}})
+                   .value();
 
   for (std::uint32_t id : {rid, menu, other, 7u}) {
     EXPECT_EQ(error("rgba", rid_body(id)), invalid(id));
@@ -231,7 +238,6 @@ TEST_F(ImageCommands, ImageArgumentForms) {
   EXPECT_EQ(by_id->get(), in_table->get());
 }
 
-
 // A short `rgba` is read by the parser itself; a later '[' that starts a
 // digit run inside a string is not where its bytes are.
 TEST(ImageArgScan, ShortRgbaFollowedByDigitsInAStringKeepsItsOwnBytes) {
@@ -258,9 +264,15 @@ TEST(ImageArgScan, AgreesWithTheTreeOnDamagedPayloads) {
       std::size_t at = random() % text.size();
       char c = alphabet[random() % alphabet.size()];
       switch (random() % 3) {
-        case 0: text[at] = c; break;
-        case 1: text.insert(at, 1, c); break;
-        default: text.erase(at, 1); break;
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.insert(at, 1, c);
+          break;
+        default:
+          text.erase(at, 1);
+          break;
       }
     }
     auto scanned = commands::scan_rgba_payload(text);

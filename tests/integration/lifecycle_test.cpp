@@ -75,8 +75,9 @@ TEST(Lifecycle, ClosingTheLastWindowExitsWithZeroAfterExit) {
 
 TEST(Lifecycle, APageListeningForCloseRequestsKeepsTheWindow) {
   Harness h;
-  auto listen = h.invoke("plugin:event|listen",
-                         R"({"event":"shell://close-requested","target":{"kind":"Window","label":"main"},"handler":9})");
+  auto listen = h.invoke(
+      "plugin:event|listen",
+      R"({"event":"shell://close-requested","target":{"kind":"Window","label":"main"},"handler":9})");
   ASSERT_EQ(listen->header("Shell-Response"), "ok") << listen->body;
   h.webview().take_scripts();
   h.window().request_close();
@@ -85,14 +86,16 @@ TEST(Lifecycle, APageListeningForCloseRequestsKeepsTheWindow) {
   EXPECT_FALSE(h.platform().exited());
   auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_THAT(scripts[0], HasSubstr("fn({event: 'shell://close-requested', payload: null}, [" +
-                                    listen->body + "])"));
+  EXPECT_THAT(scripts[0],
+              HasSubstr("fn({event: 'shell://close-requested', payload: null}, [" + listen->body + "])"));
 }
 
 TEST(Lifecycle, OtherListenersDoNotKeepTheWindow) {
   Harness h;
-  h.invoke("plugin:event|listen", R"({"event":"shell://close-requested","target":{"kind":"Webview","label":"main"},"handler":9})");
-  h.invoke("plugin:event|listen", R"({"event":"shell://close-requested","target":{"kind":"Window","label":"other"},"handler":9})");
+  h.invoke("plugin:event|listen",
+           R"({"event":"shell://close-requested","target":{"kind":"Webview","label":"main"},"handler":9})");
+  h.invoke("plugin:event|listen",
+           R"({"event":"shell://close-requested","target":{"kind":"Window","label":"other"},"handler":9})");
   h.window().request_close();
   ASSERT_TRUE(h.pump_until([&] { return h.platform().exited(); }));
 }
@@ -107,8 +110,8 @@ TEST(Lifecycle, QuitDeliversExitWithoutExitRequested) {
 
 TEST(Lifecycle, ReopenAndOpenedAreDeliveredAsGiven) {
   Harness h;
-  auto callbacks = h.app().loop_callbacks(
-      [&](shell::App&, const shell::RunEvent& e) { h.run_events.push_back(e); });
+  auto callbacks =
+      h.app().loop_callbacks([&](shell::App&, const shell::RunEvent& e) { h.run_events.push_back(e); });
   EXPECT_TRUE(callbacks.on_reopen(true));
   EXPECT_FALSE(callbacks.on_reopen(false));
   callbacks.on_opened({"https://a.example/x", "not a url", "file:///tmp/y"});
@@ -163,9 +166,7 @@ TEST(LifecycleDeathTest, SetupFailureAbortsAfterTwoLines) {
       "Failed to setup app: runtime error: failed to create window\n.*cannot propagate");
 }
 
-config::Context failing_context() {
-  lomir::fatal("context constants are broken");
-}
+config::Context failing_context() { lomir::fatal("context constants are broken"); }
 
 TEST(LifecycleDeathTest, FailingContextExitsWith101AfterOneLine) {
   EXPECT_EXIT(startup::build_context(failing_context), ::testing::ExitedWithCode(101),

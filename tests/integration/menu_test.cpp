@@ -33,10 +33,11 @@ class MenuCommands : public ::testing::Test {
   }
   // `new` of `kind` with `options`; gives [rid, id].
   std::pair<std::uint32_t, std::string> make(std::string_view kind, std::string_view options = "{}",
-                                              std::string_view handler = "__CHANNEL__:1") {
+                                             std::string_view handler = "__CHANNEL__:1") {
     auto v = ok("new", fmt::format(R"({{"kind":"{}","options":{},"handler":"{}"}})", kind, options, handler));
     if (!v.is_array()) return {0, ""};
-    return {std::uint32_t(v.as_array()[0].to_number<std::uint32_t>()), std::string(v.as_array()[1].as_string())};
+    return {std::uint32_t(v.as_array()[0].to_number<std::uint32_t>()),
+            std::string(v.as_array()[1].as_string())};
   }
   // The [id, kind] pairs of a container's children, as JSON text.
   std::string children(std::uint32_t rid, std::string_view kind = "Menu") {
@@ -91,8 +92,12 @@ TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
   EXPECT_FALSE(item_id.empty());
   EXPECT_TRUE(std::all_of(item_id.begin(), item_id.end(), ::isdigit));
   auto [menu, menu_id] = make("Menu", "{}", "__CHANNEL__:42");
-  ASSERT_EQ(ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"],{{"text":"B","checked":false,"id":"b","handler":"__CHANNEL__:43"}}]}})", menu, item)),
-            boost::json::value(nullptr));
+  ASSERT_EQ(
+      ok("append",
+         fmt::format(
+             R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"],{{"text":"B","checked":false,"id":"b","handler":"__CHANNEL__:43"}}]}})",
+             menu, item)),
+      boost::json::value(nullptr));
   auto previous = ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
   ASSERT_TRUE(previous.is_array());
   EXPECT_EQ(previous.as_array().size(), 2u);
@@ -131,7 +136,9 @@ TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
 }
 
 TEST_F(MenuCommands, BuildsAndOrdersChildren) {
-  auto [menu, id] = make("Menu", R"({"items":[{"text":"A"},{"text":"B","checked":true},{"text":"S","items":[{"item":"Copy"}]},{"text":"I","icon":"Add"},{"item":{"About":null},"text":"Info"}]})");
+  auto [menu, id] = make(
+      "Menu",
+      R"({"items":[{"text":"A"},{"text":"B","checked":true},{"text":"S","items":[{"item":"Copy"}]},{"text":"I","icon":"Add"},{"item":{"About":null},"text":"Info"}]})");
   auto v = ok("items", fmt::format(R"({{"rid":{},"kind":"Menu"}})", menu));
   ASSERT_EQ(v.as_array().size(), 5u);
   const char* kinds[] = {"MenuItem", "Check", "Submenu", "Icon", "Predefined"};
@@ -145,14 +152,21 @@ TEST_F(MenuCommands, BuildsAndOrdersChildren) {
   EXPECT_EQ(v.as_array()[0].as_array()[1], w.as_array()[0].as_array()[1]);
 
   auto [x, xid] = make("Menu", R"({"items":[{"text":"X","id":"x"}]})");
-  ok("prepend", fmt::format(R"({{"rid":{},"kind":"Menu","items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})", x));
+  ok("prepend",
+     fmt::format(R"({{"rid":{},"kind":"Menu","items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})",
+                 x));
   EXPECT_EQ(children(x), R"([["b","MenuItem"],["a","MenuItem"],["x","MenuItem"]])");
   auto [y, yid] = make("Menu", R"({"items":[{"text":"X","id":"x"}]})");
-  ok("insert", fmt::format(R"({{"rid":{},"kind":"Menu","position":1,"items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})", y));
+  ok("insert",
+     fmt::format(
+         R"({{"rid":{},"kind":"Menu","position":1,"items":[{{"text":"A","id":"a"}},{{"text":"B","id":"b"}}]}})",
+         y));
   EXPECT_EQ(children(y), R"([["x","MenuItem"],["a","MenuItem"],["b","MenuItem"]])");
 
-  EXPECT_EQ(ok("get", fmt::format(R"({{"rid":{},"kind":"Menu","id":"nope"}})", y)), boost::json::value(nullptr));
-  EXPECT_EQ(ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":3}})", y)), boost::json::value(nullptr));
+  EXPECT_EQ(ok("get", fmt::format(R"({{"rid":{},"kind":"Menu","id":"nope"}})", y)),
+            boost::json::value(nullptr));
+  EXPECT_EQ(ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":3}})", y)),
+            boost::json::value(nullptr));
   auto removed = ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":0}})", y));
   EXPECT_EQ(removed.as_array()[1], boost::json::value("x"));
   auto xrid = removed.as_array()[0].to_number<std::uint32_t>();
@@ -171,23 +185,36 @@ TEST_F(MenuCommands, Errors) {
     std::string command, body, message;
   };
   const std::vector<Case> cases = {
-      {"append", fmt::format(R"({{"rid":{},"kind":"Check","items":[]}})", check), "unexpected menu item kind"},
-      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", img), fmt::format("The resource id {} is invalid.", img)},
-      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", check), fmt::format("The resource id {} is invalid.", check)},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Check","items":[]}})", check),
+       "unexpected menu item kind"},
+      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", img),
+       fmt::format("The resource id {} is invalid.", img)},
+      {"text", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", check),
+       fmt::format("The resource id {} is invalid.", check)},
       {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, caps),
-       "menu error: Couldn't recognize \"CapsLock\" as a valid key for accelerator, if you feel like it should be, please report this to the LOMIR shell maintainers"},
-      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[{{"text":"i","icon":{{"rgba":[1,2,3,4,5,6,7,8,9,10,11,12],"width":2,"height":2}}}}]}})", menu),
-       "The specified dimensions (2x2) don't match the number of pixels supplied by the `rgba` argument (3). For those dimensions, the expected pixel count is 4."},
-      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Menu"]]}})", menu, menu), "unexpected menu item kind"},
+       "menu error: Couldn't recognize \"CapsLock\" as a valid key for accelerator, if you feel like it "
+       "should be, please report this to the LOMIR shell maintainers"},
+      {"append",
+       fmt::format(
+           R"({{"rid":{},"kind":"Menu","items":[{{"text":"i","icon":{{"rgba":[1,2,3,4,5,6,7,8,9,10,11,12],"width":2,"height":2}}}}]}})",
+           menu),
+       "The specified dimensions (2x2) don't match the number of pixels supplied by the `rgba` argument (3). "
+       "For those dimensions, the expected pixel count is 4."},
+      {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Menu"]]}})", menu, menu),
+       "unexpected menu item kind"},
       {"append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[5]}})", menu),
-       "invalid args `items` for command `append`: data did not match any variant of untagged enum MenuItemPayloadKind"},
+       "invalid args `items` for command `append`: data did not match any variant of untagged enum "
+       "MenuItemPayloadKind"},
       {"new", R"({"kind":"Thing","handler":"__CHANNEL__:1"})",
-       "invalid args `kind` for command `new`: unknown variant `Thing`, expected one of `Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`"},
+       "invalid args `kind` for command `new`: unknown variant `Thing`, expected one of `Menu`, `MenuItem`, "
+       "`Predefined`, `Submenu`, `Check`, `Icon`"},
       {"new", R"({"kind":"Predefined","options":{"item":"About"},"handler":"__CHANNEL__:1"})",
        "invalid args `options` for command `new`: invalid type: unit variant, expected newtype variant"},
       {"new", R"({"kind":"Predefined","handler":"__CHANNEL__:1"})", "a predefined menu item needs `item`"},
-      {"set_accelerator", fmt::format(R"({{"rid":{},"kind":"Submenu","accelerator":null}})", item), "unexpected menu item kind"},
-      {"set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":"nope.png"}})", item), fmt::format("The resource id {} is invalid.", item)},
+      {"set_accelerator", fmt::format(R"({{"rid":{},"kind":"Submenu","accelerator":null}})", item),
+       "unexpected menu item kind"},
+      {"set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":"nope.png"}})", item),
+       fmt::format("The resource id {} is invalid.", item)},
   };
   for (const auto& c : cases) EXPECT_EQ(error(c.command, c.body), c.message) << c.command << " " << c.body;
   EXPECT_EQ(children(menu), "[]");  // nothing placed by the failures
@@ -196,10 +223,12 @@ TEST_F(MenuCommands, Errors) {
   ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, item));
   ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
   ASSERT_TRUE(h.platform().menu_bar()[0].accelerator);
-  EXPECT_EQ(ok("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"Hyper+K"}})", item)),
-            boost::json::value(nullptr));
+  EXPECT_EQ(
+      ok("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"Hyper+K"}})", item)),
+      boost::json::value(nullptr));
   EXPECT_FALSE(h.platform().menu_bar()[0].accelerator);
-  EXPECT_THAT(error("set_accelerator", fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"NumLock"}})", item)),
+  EXPECT_THAT(error("set_accelerator",
+                    fmt::format(R"({{"rid":{},"kind":"MenuItem","accelerator":"NumLock"}})", item)),
               HasSubstr("menu error: Couldn't recognize \"NumLock\""));
 }
 
@@ -219,7 +248,8 @@ TEST_F(MenuCommands, TreesAreBoundedInDepthAndSize) {
   const auto chain = [&](bool downward) {
     return [&, downward](std::uint32_t& top) {
       auto next = make("Submenu", R"({"text":"link"})").first;
-      auto answer = downward ? place(top, boost::json::array{ref(next)}) : place(next, boost::json::array{ref(top)});
+      auto answer =
+          downward ? place(top, boost::json::array{ref(next)}) : place(next, boost::json::array{ref(top)});
       top = next;
       return answer;
     };
@@ -268,13 +298,17 @@ TEST_F(MenuCommands, WindowMenusPopupsAndDefaults) {
   auto previous = ok("set_as_window_menu", fmt::format(R"({{"rid":{}}})", menu));
   ASSERT_TRUE(previous.is_array());
   EXPECT_EQ(h.platform().menu_bar().size(), 6u);  // the bar stays
-  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{}}})", menu)).as_array()[1], boost::json::value(id));
-  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{},"window":"nowhere"}})", menu)), boost::json::value(nullptr));
-
-  EXPECT_EQ(ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","window":"nowhere"}})", menu)), boost::json::value(nullptr));
-  EXPECT_TRUE(h.platform().popups().empty());
-  EXPECT_EQ(ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","at":{{"Physical":{{"x":20,"y":40}}}}}})", menu)),
+  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{}}})", menu)).as_array()[1],
+            boost::json::value(id));
+  EXPECT_EQ(ok("set_as_window_menu", fmt::format(R"({{"rid":{},"window":"nowhere"}})", menu)),
             boost::json::value(nullptr));
+
+  EXPECT_EQ(ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","window":"nowhere"}})", menu)),
+            boost::json::value(nullptr));
+  EXPECT_TRUE(h.platform().popups().empty());
+  EXPECT_EQ(
+      ok("popup", fmt::format(R"({{"rid":{},"kind":"Menu","at":{{"Physical":{{"x":20,"y":40}}}}}})", menu)),
+      boost::json::value(nullptr));
   ASSERT_EQ(h.platform().popups().size(), 1u);
   EXPECT_EQ(h.platform().popups()[0].window_label, "main");
   ASSERT_TRUE(h.platform().popups()[0].position);

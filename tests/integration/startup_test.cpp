@@ -15,8 +15,8 @@ TEST(Startup, EveryGrantedCommandReachesAHandler) {
       "plugin:app|register_listener", "plugin:app|remove_listener", "plugin:window|activity_name",
       "plugin:window|scene_identifier", "plugin:webview|internal_toggle_devtools"};
   for (auto command : {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-                       "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-                       "set_show_menu_on_left_click"})
+                       "set_visible", "set_temp_dir_path", "set_icon_as_template",
+                       "set_icon_with_as_template", "set_show_menu_on_left_click"})
     granted_not_implemented.insert(std::string("plugin:tray|") + command);
 
   Harness h;
@@ -28,7 +28,8 @@ TEST(Startup, EveryGrantedCommandReachesAHandler) {
     const auto text = answer->json();
     ASSERT_TRUE(text.is_string()) << name;
     const std::string_view message = text.get_string();
-    if (message.ends_with(" not found") && (message.starts_with("Command ") || message.starts_with("plugin ")))
+    if (message.ends_with(" not found") &&
+        (message.starts_with("Command ") || message.starts_with("plugin ")))
       unanswered.insert(name);
   }
   EXPECT_EQ(unanswered, granted_not_implemented);

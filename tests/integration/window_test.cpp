@@ -102,8 +102,8 @@ TEST(WindowGroup, AnswersForTheCallingWindow) {
   for (std::string body : {"{}", R"({"label":null})", R"({"label":""})", R"({"label":"main"})"}) {
     std::vector<Case> cases;
     for (const auto& [name, expected] : queries) cases.push_back({window_cmd(name), body, ok(expected)});
-    cases.push_back({window_cmd("monitor_from_point"), body.substr(0, body.size() - 1) +
-                                                           (body == "{}" ? "" : ",") + R"("x":0,"y":0})",
+    cases.push_back({window_cmd("monitor_from_point"),
+                     body.substr(0, body.size() - 1) + (body == "{}" ? "" : ",") + R"("x":0,"y":0})",
                      ok(primary_json)});
     cases.push_back({webview_cmd("webview_position"), body, ok(R"({"x":0,"y":0})")});
     cases.push_back({webview_cmd("webview_size"), body, ok(R"({"width":2880,"height":1840})")});
@@ -116,7 +116,8 @@ TEST(WindowGroup, RegistryListings) {
   // `label` is not read by the listings, whatever its type.
   for (std::string body : {"{}", R"({"label":"nope"})", R"({"label":5})"}) {
     EXPECT_EQ(call(h, window_cmd("get_all_windows"), body), ok(R"(["main"])"));
-    EXPECT_EQ(call(h, webview_cmd("get_all_webviews"), body), ok(R"([{"window_label":"main","label":"main"}])"));
+    EXPECT_EQ(call(h, webview_cmd("get_all_webviews"), body),
+              ok(R"([{"window_label":"main","label":"main"}])"));
   }
   add_other_window(h);
   auto windows = h.invoke(window_cmd("get_all_windows"))->json().as_array();
@@ -134,31 +135,49 @@ TEST(WindowGroup, LabelSelectsAnotherWindow) {
   add_other_window(h);
   const std::string other = R"({"label":"other"})";
   expect_cases(h, {
-      {window_cmd("title"), other, ok("\"Other\"")},
-      {window_cmd("scale_factor"), other, ok("1.5")},
-      // 801 × 1.5 = 1201.5 rounds up; 600.3 × 1.5 = 900.45 rounds down.
-      {window_cmd("inner_size"), other, ok(R"({"width":1202,"height":900})")},
-      {window_cmd("outer_size"), other, ok(R"({"width":1202,"height":942})")},
-      {window_cmd("outer_position"), other, ok(R"({"x":-1000,"y":-200})")},
-      {window_cmd("inner_position"), other, ok(R"({"x":-1000,"y":-158})")},
-      {window_cmd("theme"), other, ok("\"dark\"")},
-      {window_cmd("is_decorated"), other, ok("false")},
-      {window_cmd("is_always_on_top"), other, ok("true")},
-      {window_cmd("current_monitor"), other, ok(left_json)},
-      {webview_cmd("webview_size"), other, ok(R"({"width":1202,"height":900})")},
-      // The calling window is unaffected.
-      {window_cmd("title"), "{}", ok("\"罗米尔工作站 · LOMIR\"")},
-  });
+                      {window_cmd("title"), other, ok("\"Other\"")},
+                      {window_cmd("scale_factor"), other, ok("1.5")},
+                      // 801 × 1.5 = 1201.5 rounds up; 600.3 × 1.5 = 900.45 rounds down.
+                      {window_cmd("inner_size"), other, ok(R"({"width":1202,"height":900})")},
+                      {window_cmd("outer_size"), other, ok(R"({"width":1202,"height":942})")},
+                      {window_cmd("outer_position"), other, ok(R"({"x":-1000,"y":-200})")},
+                      {window_cmd("inner_position"), other, ok(R"({"x":-1000,"y":-158})")},
+                      {window_cmd("theme"), other, ok("\"dark\"")},
+                      {window_cmd("is_decorated"), other, ok("false")},
+                      {window_cmd("is_always_on_top"), other, ok("true")},
+                      {window_cmd("current_monitor"), other, ok(left_json)},
+                      {webview_cmd("webview_size"), other, ok(R"({"width":1202,"height":900})")},
+                      // The calling window is unaffected.
+                      {window_cmd("title"), "{}", ok("\"罗米尔工作站 · LOMIR\"")},
+                  });
 }
 
 TEST(WindowGroup, UnknownLabelIsNotFound) {
   Harness h;
-  const char* window_queries[] = {
-      "scale_factor", "inner_position", "outer_position", "inner_size", "outer_size", "is_fullscreen",
-      "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable", "is_maximizable",
-      "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top", "title", "theme",
-      "current_monitor", "primary_monitor", "available_monitors", "cursor_position",
-      "internal_toggle_maximize"};
+  const char* window_queries[] = {"scale_factor",
+                                  "inner_position",
+                                  "outer_position",
+                                  "inner_size",
+                                  "outer_size",
+                                  "is_fullscreen",
+                                  "is_minimized",
+                                  "is_maximized",
+                                  "is_focused",
+                                  "is_decorated",
+                                  "is_resizable",
+                                  "is_maximizable",
+                                  "is_minimizable",
+                                  "is_closable",
+                                  "is_visible",
+                                  "is_enabled",
+                                  "is_always_on_top",
+                                  "title",
+                                  "theme",
+                                  "current_monitor",
+                                  "primary_monitor",
+                                  "available_monitors",
+                                  "cursor_position",
+                                  "internal_toggle_maximize"};
   // Labels are case-sensitive.
   for (std::string label : {"nope", "Main"}) {
     std::string body = R"({"label":")" + label + "\"}";
@@ -174,28 +193,32 @@ TEST(WindowGroup, UnknownLabelIsNotFound) {
 
 TEST(WindowGroup, ArgumentErrors) {
   Harness h;
-  expect_cases(h, {
-      {window_cmd("title"), R"({"label":5})",
-       error("invalid args `label` for command `title`: invalid type: integer `5`, expected a string")},
-      {webview_cmd("webview_size"), R"({"label":true})",
-       error("invalid args `label` for command `webview_size`: invalid type: boolean `true`, expected a "
-             "string")},
-      {window_cmd("monitor_from_point"), R"({"x":0})",
-       error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
-             "required key y")},
-      {window_cmd("monitor_from_point"), R"({})",
-       error("invalid args `x` for command `monitor_from_point`: command monitor_from_point missing "
-             "required key x")},
-      {window_cmd("monitor_from_point"), R"({"x":"1","y":0})",
-       error("invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected f64")},
-      // Arguments are read before the window is looked up.
-      {window_cmd("monitor_from_point"), R"({"label":"nope","x":0})",
-       error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
-             "required key y")},
-      {window_cmd("monitor_from_point"), R"({"label":7,"x":0,"y":0})",
-       error("invalid args `label` for command `monitor_from_point`: invalid type: integer `7`, expected a "
-             "string")},
-  });
+  expect_cases(
+      h,
+      {
+          {window_cmd("title"), R"({"label":5})",
+           error("invalid args `label` for command `title`: invalid type: integer `5`, expected a string")},
+          {webview_cmd("webview_size"), R"({"label":true})",
+           error("invalid args `label` for command `webview_size`: invalid type: boolean `true`, expected a "
+                 "string")},
+          {window_cmd("monitor_from_point"), R"({"x":0})",
+           error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+                 "required key y")},
+          {window_cmd("monitor_from_point"), R"({})",
+           error("invalid args `x` for command `monitor_from_point`: command monitor_from_point missing "
+                 "required key x")},
+          {window_cmd("monitor_from_point"), R"({"x":"1","y":0})",
+           error("invalid args `x` for command `monitor_from_point`: invalid type: string \"1\", expected "
+                 "f64")},
+          // Arguments are read before the window is looked up.
+          {window_cmd("monitor_from_point"), R"({"label":"nope","x":0})",
+           error("invalid args `y` for command `monitor_from_point`: command monitor_from_point missing "
+                 "required key y")},
+          {window_cmd("monitor_from_point"), R"({"label":7,"x":0,"y":0})",
+           error(
+               "invalid args `label` for command `monitor_from_point`: invalid type: integer `7`, expected a "
+               "string")},
+      });
 }
 
 // The point is in the desktop's logical coordinates, not in the physical
@@ -207,17 +230,13 @@ TEST(WindowGroup, MonitorFromPointUsesLogicalCoordinates) {
     std::optional<std::string> monitor;
   };
   const PointCase cases[] = {
-      {0, 0, "HL-Primary"},
-      {1439.9, 899.9, "HL-Primary"},
+      {0, 0, "HL-Primary"},      {1439.9, 899.9, "HL-Primary"},
       {1440, 10, std::nullopt},   // right edge belongs to no monitor
       {2000, 100, std::nullopt},  // inside the primary's pixels, outside its points
-      {10, 900, std::nullopt},
-      {100, -10, std::nullopt},
+      {10, 900, std::nullopt},   {100, -10, std::nullopt},
       {-1, -1, "HL-Left"},  // HL-Left spans x -1280..0, y -240..480 in points
-      {-1280, -240, "HL-Left"},
-      {-1281, 0, std::nullopt},
-      {-100, 480, std::nullopt},
-      {-100.5, 479.5, "HL-Left"},
+      {-1280, -240, "HL-Left"},  {-1281, 0, std::nullopt},
+      {-100, 480, std::nullopt}, {-100.5, 479.5, "HL-Left"},
   };
   for (const auto& c : cases) {
     auto body = json::dump(boost::json::object{{"x", c.x}, {"y", c.y}});
@@ -241,19 +260,19 @@ TEST(WindowGroup, MonitorRecordsFollowTheScreen) {
       R"({"name":null,"size":{"width":1601,"height":1000},"position":{"x":1800,"y":0},)"
       R"("workArea":{"position":{"x":1800,"y":25},"size":{"width":1601,"height":975}},"scaleFactor":1.25})";
   expect_cases(h, {
-      {window_cmd("available_monitors"), "{}", ok("[" + record + "]")},
-      {window_cmd("primary_monitor"), "{}", ok(record)},
-      {window_cmd("monitor_from_point"), R"({"x":2720.7,"y":799.9})", ok(record)},
-      {window_cmd("monitor_from_point"), R"({"x":2720.9,"y":10})", ok("null")},
-      {window_cmd("monitor_from_point"), R"({"x":1439.9,"y":10})", ok("null")},
-  });
+                      {window_cmd("available_monitors"), "{}", ok("[" + record + "]")},
+                      {window_cmd("primary_monitor"), "{}", ok(record)},
+                      {window_cmd("monitor_from_point"), R"({"x":2720.7,"y":799.9})", ok(record)},
+                      {window_cmd("monitor_from_point"), R"({"x":2720.9,"y":10})", ok("null")},
+                      {window_cmd("monitor_from_point"), R"({"x":1439.9,"y":10})", ok("null")},
+                  });
   h.platform().set_monitors({});
   expect_cases(h, {
-      {window_cmd("available_monitors"), "{}", ok("[]")},
-      {window_cmd("primary_monitor"), "{}", ok("null")},
-      {window_cmd("current_monitor"), "{}", ok("null")},
-      {window_cmd("monitor_from_point"), R"({"x":0,"y":0})", ok("null")},
-  });
+                      {window_cmd("available_monitors"), "{}", ok("[]")},
+                      {window_cmd("primary_monitor"), "{}", ok("null")},
+                      {window_cmd("current_monitor"), "{}", ok("null")},
+                      {window_cmd("monitor_from_point"), R"({"x":0,"y":0})", ok("null")},
+                  });
 }
 
 TEST(WindowGroup, CurrentMonitorFollowsTheWindow) {
@@ -317,10 +336,11 @@ TEST(WindowGroup, ToggleMaximize) {
 TEST(WindowGroup, GrantedButAbsentCommands) {
   Harness h;
   expect_cases(h, {
-      {window_cmd("activity_name"), "{}", error("Command activity_name not found")},
-      {window_cmd("scene_identifier"), "{}", error("Command scene_identifier not found")},
-      {webview_cmd("internal_toggle_devtools"), "{}", error("Command internal_toggle_devtools not found")},
-  });
+                      {window_cmd("activity_name"), "{}", error("Command activity_name not found")},
+                      {window_cmd("scene_identifier"), "{}", error("Command scene_identifier not found")},
+                      {webview_cmd("internal_toggle_devtools"), "{}",
+                       error("Command internal_toggle_devtools not found")},
+                  });
 }
 
 TEST(WindowGroup, UngrantedCommandsAreRefusedAndChangeNothing) {
@@ -344,14 +364,15 @@ TEST(WindowGroup, UngrantedCommandsAreRefusedAndChangeNothing) {
     EXPECT_EQ(call(h, command, body), error("Command " + command + " not allowed by ACL")) << command;
   h.pump();
   EXPECT_FALSE(h.window().destroyed());
-  expect_cases(h, {
-      {window_cmd("title"), "{}", ok("\"罗米尔工作站 · LOMIR\"")},
-      {window_cmd("is_maximized"), "{}", ok("false")},
-      {window_cmd("is_visible"), "{}", ok("true")},
-      {window_cmd("inner_size"), "{}", ok(R"({"width":2880,"height":1840})")},
-      {window_cmd("get_all_windows"), "{}", ok(R"(["main"])")},
-      {webview_cmd("get_all_webviews"), "{}", ok(R"([{"window_label":"main","label":"main"}])")},
-  });
+  expect_cases(h,
+               {
+                   {window_cmd("title"), "{}", ok("\"罗米尔工作站 · LOMIR\"")},
+                   {window_cmd("is_maximized"), "{}", ok("false")},
+                   {window_cmd("is_visible"), "{}", ok("true")},
+                   {window_cmd("inner_size"), "{}", ok(R"({"width":2880,"height":1840})")},
+                   {window_cmd("get_all_windows"), "{}", ok(R"(["main"])")},
+                   {webview_cmd("get_all_webviews"), "{}", ok(R"([{"window_label":"main","label":"main"}])")},
+               });
 }
 
 // Starts an invocation without pumping the loop; `wait` returns its answer.
@@ -444,20 +465,30 @@ TEST(WindowRecordKeys, ReachThePlatformDescriptions) {
   } cases[] = {
       {"userAgent", [](auto& r) { r.user_agent = "Studio/1"; },
        [](const auto&, const auto& v) { return v.user_agent == std::optional<std::string>("Studio/1"); }},
-      {"incognito", [](auto& r) { r.incognito = true; }, [](const auto&, const auto& v) { return v.ephemeral; }},
+      {"incognito", [](auto& r) { r.incognito = true; },
+       [](const auto&, const auto& v) { return v.ephemeral; }},
       {"devtools", [](auto& r) { r.devtools = true; }, [](const auto&, const auto& v) { return v.devtools; }},
       {"javascriptDisabled", [](auto& r) { r.javascript_disabled = true; },
        [](const auto&, const auto& v) { return v.page_scripts_disabled; }},
-      {"backgroundColor", [](auto& r) { r.background_color = config::Color{1, 2, 3, 4}; },
-       [](const auto&, const auto& v) { return v.background_color == platform::Rgba{1, 2, 3, 4}; }},
-      {"focusable", [](auto& r) { r.focusable = false; }, [](const auto& w, const auto&) { return !w.focusable; }},
-      {"skipTaskbar", [](auto& r) { r.skip_taskbar = true; }, [](const auto& w, const auto&) { return w.skip_taskbar; }},
+      {"backgroundColor",
+       [](auto& r) {
+         r.background_color = config::Color{1, 2, 3, 4};
+       },
+       [](const auto&, const auto& v) {
+         return v.background_color == platform::Rgba{1, 2, 3, 4};
+       }},
+      {"focusable", [](auto& r) { r.focusable = false; },
+       [](const auto& w, const auto&) { return !w.focusable; }},
+      {"skipTaskbar", [](auto& r) { r.skip_taskbar = true; },
+       [](const auto& w, const auto&) { return w.skip_taskbar; }},
       {"alwaysOnBottom", [](auto& r) { r.always_on_bottom = true; },
        [](const auto& w, const auto&) { return w.always_on_bottom; }},
       {"visibleOnAllWorkspaces", [](auto& r) { r.visible_on_all_workspaces = true; },
        [](const auto& w, const auto&) { return w.visible_on_all_workspaces; }},
-      {"maximizable", [](auto& r) { r.maximizable = false; }, [](const auto& w, const auto&) { return !w.maximizable; }},
-      {"minimizable", [](auto& r) { r.minimizable = false; }, [](const auto& w, const auto&) { return !w.minimizable; }},
+      {"maximizable", [](auto& r) { r.maximizable = false; },
+       [](const auto& w, const auto&) { return !w.maximizable; }},
+      {"minimizable", [](auto& r) { r.minimizable = false; },
+       [](const auto& w, const auto&) { return !w.minimizable; }},
   };
   Harness h;
   int n = 0;

@@ -67,9 +67,11 @@ TEST(Accelerator, ParsesTexts) {
 }
 
 TEST(Accelerator, KeysWithoutNativeFormAreRefused) {
-  const std::pair<std::string, std::string> refused[] = {
-      {"CapsLock", "CapsLock"}, {"numlock", "NumLock"}, {"VolumeUp", "AudioVolumeUp"},
-      {"AudioVolumeDown", "AudioVolumeDown"}, {"Shift+VolumeMute", "AudioVolumeMute"}};
+  const std::pair<std::string, std::string> refused[] = {{"CapsLock", "CapsLock"},
+                                                         {"numlock", "NumLock"},
+                                                         {"VolumeUp", "AudioVolumeUp"},
+                                                         {"AudioVolumeDown", "AudioVolumeDown"},
+                                                         {"Shift+VolumeMute", "AudioVolumeMute"}};
   for (const auto& [text, name] : refused) {
     auto parsed = parse_accelerator(text);
     ASSERT_TRUE(parsed) << text;

@@ -19,32 +19,55 @@ using lomir::config::Grant;
 // The granted commands per group, in the order of each group's `default` set.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kGranted{
     {"app",
-     {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
-      "remove_listener", "supports_multiple_windows"}},
+     {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener", "remove_listener",
+      "supports_multiple_windows"}},
     {"event", {"listen", "unlisten", "emit", "emit_to"}},
     {"image", {"new", "from_bytes", "from_path", "rgba", "size"}},
     {"menu",
-     {"new", "append", "prepend", "insert", "remove", "remove_at", "items", "get", "popup",
-      "create_default", "set_as_app_menu", "set_as_window_menu", "text", "set_text", "is_enabled",
-      "set_enabled", "set_accelerator", "set_as_windows_menu_for_nsapp",
-      "set_as_help_menu_for_nsapp", "is_checked", "set_checked", "set_icon"}},
+     {"new",
+      "append",
+      "prepend",
+      "insert",
+      "remove",
+      "remove_at",
+      "items",
+      "get",
+      "popup",
+      "create_default",
+      "set_as_app_menu",
+      "set_as_window_menu",
+      "text",
+      "set_text",
+      "is_enabled",
+      "set_enabled",
+      "set_accelerator",
+      "set_as_windows_menu_for_nsapp",
+      "set_as_help_menu_for_nsapp",
+      "is_checked",
+      "set_checked",
+      "set_icon"}},
     {"path",
-     {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-      "is_absolute"}},
+     {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"}},
     {"resources", {"close"}},
     {"tray",
-     {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-      "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
+     {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
+      "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
       "set_show_menu_on_left_click"}},
-    {"webview",
-     {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
-    {"window",
-     {"get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size",
-      "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated",
-      "is_resizable", "is_maximizable", "is_minimizable", "is_closable", "is_visible",
-      "is_enabled", "title", "current_monitor", "primary_monitor", "monitor_from_point",
-      "available_monitors", "cursor_position", "theme", "is_always_on_top", "activity_name",
-      "scene_identifier", "internal_toggle_maximize"}},
+    {"webview", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
+    {"window", {"get_all_windows",    "scale_factor",
+                "inner_position",     "outer_position",
+                "inner_size",         "outer_size",
+                "is_fullscreen",      "is_minimized",
+                "is_maximized",       "is_focused",
+                "is_decorated",       "is_resizable",
+                "is_maximizable",     "is_minimizable",
+                "is_closable",        "is_visible",
+                "is_enabled",         "title",
+                "current_monitor",    "primary_monitor",
+                "monitor_from_point", "available_monitors",
+                "cursor_position",    "theme",
+                "is_always_on_top",   "activity_name",
+                "scene_identifier",   "internal_toggle_maximize"}},
 };
 
 const Grant kMainGrant{Grant::Context::local, std::nullopt, {"main"}, {}, std::nullopt};
@@ -84,16 +107,14 @@ TEST(AccessTables, AllowedTableIsExactlyTheGrantedCommands) {
 TEST(AccessCatalogue, SetsAndUngrantedPermissions) {
   EXPECT_EQ(lomir::config::permission_catalogue().size(), 11u);
   EXPECT_EQ(entry("core").default_set.permissions,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{"core:path:default", "core:event:default", "core:window:default",
+                                      "core:webview:default", "core:app:default", "core:image:default",
+                                      "core:resources:default", "core:menu:default", "core:tray:default"}));
   EXPECT_EQ(entry("log").default_set.permissions, std::vector<std::string>{"allow-log"});
 
   const std::vector<std::pair<std::string, std::size_t>> ungranted{
-      {"app", 7}, {"event", 0}, {"image", 0}, {"menu", 0}, {"path", 0},
-      {"resources", 0}, {"tray", 0}, {"webview", 14}, {"window", 50}};
+      {"app", 7},       {"event", 0}, {"image", 0},    {"menu", 0},   {"path", 0},
+      {"resources", 0}, {"tray", 0},  {"webview", 14}, {"window", 50}};
   for (std::size_t i = 0; i < kGranted.size(); ++i) {
     const auto& [group, commands] = kGranted[i];
     const auto& e = entry("core:" + group);
@@ -104,11 +125,9 @@ TEST(AccessCatalogue, SetsAndUngrantedPermissions) {
     EXPECT_EQ(e.permissions.size(), 2 * (commands.size() + ungranted[i].second)) << group;
   }
   const auto& window = entry("core:window").permissions;
-  for (const char* id : {"allow-set-overlay-icon", "deny-set-overlay-icon", "allow-close",
-                         "allow-set-title-bar-style"})
-    EXPECT_NE(std::ranges::find(window, std::string(id), &lomir::config::Permission::id),
-              window.end())
-        << id;
+  for (const char* id :
+       {"allow-set-overlay-icon", "deny-set-overlay-icon", "allow-close", "allow-set-title-bar-style"})
+    EXPECT_NE(std::ranges::find(window, std::string(id), &lomir::config::Permission::id), window.end()) << id;
 }
 
 struct LookupCase {
@@ -161,10 +180,10 @@ TEST(AccessLookup, GlobPatterns) {
     bool match;
   };
   const std::vector<Case> cases{
-      {"ma*", "main", true},    {"ma*", "ma", true},      {"ma*", "Main", false},
-      {"ma*", "xmain", false},  {"m?in", "main", true},   {"m?in", "min", false},
-      {"m?in", "maain", false}, {"[mn]ain", "nain", true}, {"[mn]ain", "main", true},
-      {"[mn]ain", "pain", false}, {"*", "", true},       {"main", "main/x", false},
+      {"ma*", "main", true},      {"ma*", "ma", true},       {"ma*", "Main", false},
+      {"ma*", "xmain", false},    {"m?in", "main", true},    {"m?in", "min", false},
+      {"m?in", "maain", false},   {"[mn]ain", "nain", true}, {"[mn]ain", "main", true},
+      {"[mn]ain", "pain", false}, {"*", "", true},           {"main", "main/x", false},
   };
   for (const auto& c : cases) {
     // Once as a window pattern, once as a web view pattern on a hand-built table.

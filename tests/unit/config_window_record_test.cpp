@@ -126,8 +126,8 @@ WindowRecord every_key_record() {
   r.allow_link_preview = false;
   r.disable_input_accessory_view = true;
   r.data_directory = "/tmp/d";
-  r.data_store_identifier = std::array<std::uint8_t, 16>{0, 1, 2,  3,  4,  5,  6,  7,
-                                                         8, 9, 10, 11, 12, 13, 14, 15};
+  r.data_store_identifier =
+      std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   r.scroll_bar_style = ScrollBarStyle::fluent_overlay;
   r.activity_name = "a";
   r.created_by_activity_name = "b";
@@ -168,8 +168,8 @@ TEST(WindowRecordJson, EveryKeyInEverySpellingAndTheArrayForm) {
   for (const auto& [key, value] : every_key) array += (array.size() > 1 ? "," : "") + value;
   array += "]";
 
-  for (const std::string& text : {object_text([](auto& k) { return k; }),
-                                  object_text([](auto& k) { return kebab(k); }), array}) {
+  for (const std::string& text :
+       {object_text([](auto& k) { return k; }), object_text([](auto& k) { return kebab(k); }), array}) {
     SCOPED_TRACE(text);
     auto r = window_record_from_json_text(text);
     ASSERT_TRUE(r) << r.error().message;
@@ -207,17 +207,15 @@ TEST(WindowRecordJson, Cases) {
       {R"({"minWidth": 1, "minWidth": 2})", {}, "duplicate field `minWidth`"},
       {R"({"min-width": 1, "min-width": 2})", {}, "duplicate field `minWidth`"},
       {R"({"window-classname": "c"})", {}, "unknown field `window-classname`"},
-      {R"({"disable_input_accessory_view": true})",
-       [](auto& r) { r.disable_input_accessory_view = true; }},
-      {R"({"disable-input-accessory-view": true})",
-       [](auto& r) { r.disable_input_accessory_view = true; }},
-      {R"({"disable_input_accessory_view": true, "disableInputAccessoryView": false})", {},
+      {R"({"disable_input_accessory_view": true})", [](auto& r) { r.disable_input_accessory_view = true; }},
+      {R"({"disable-input-accessory-view": true})", [](auto& r) { r.disable_input_accessory_view = true; }},
+      {R"({"disable_input_accessory_view": true, "disableInputAccessoryView": false})",
+       {},
        "duplicate field `disableInputAccessoryView`"},
       {R"({"foo": 1})", {}, "unknown field `foo`"},
       {R"({"MinWidth": 1})", {}, "unknown field `MinWidth`"},
       {R"({"min_width": 1})", {}, "unknown field `min_width`"},
-      {R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})", {},
-       "duplicate field `width`"},
+      {R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})", {}, "duplicate field `width`"},
       // Lenient texts.
       {R"({"theme": "DARK"})", [](auto& r) { r.theme = Theme::dark; }},
       {R"({"theme": "Dark"})", [](auto& r) { r.theme = Theme::dark; }},
@@ -235,28 +233,46 @@ TEST(WindowRecordJson, Cases) {
       {R"({"width": null})", {}, "invalid type: null, expected f64"},
       {R"({"visible": 1})", {}, "invalid type: integer `1`, expected a boolean"},
       {R"({"x": null, "y": 7})", [](auto& r) { r.y = 7.0; }},
-      {R"({"url": "pages/a.html"})", [](auto& r) { r.url = {WindowUrl::Kind::app, "pages/a.html"}; }},
+      {R"({"url": "pages/a.html"})",
+       [](auto& r) {
+         r.url = {WindowUrl::Kind::app, "pages/a.html"};
+       }},
       {R"({"preventOverflow": true})", [](auto& r) { r.prevent_overflow = true; }},
       {R"({"preventOverflow": {"width": 1}})", {}, "missing field `height`"},
-      {R"({"preventOverflow": "x"})", {},
+      {R"({"preventOverflow": "x"})",
+       {},
        R"(invalid type: string "x", expected a boolean or a margin with `width` and `height`)"},
-      {R"({"backgroundColor": "#ff000080"})", [](auto& r) { r.background_color = Color{255, 0, 0, 128}; }},
-      {R"({"backgroundColor": "#abc"})", [](auto& r) { r.background_color = Color{170, 187, 204, 255}; }},
+      {R"({"backgroundColor": "#ff000080"})",
+       [](auto& r) {
+         r.background_color = Color{255, 0, 0, 128};
+       }},
+      {R"({"backgroundColor": "#abc"})",
+       [](auto& r) {
+         r.background_color = Color{170, 187, 204, 255};
+       }},
       {R"({"backgroundColor": {"red": 1, "green": 2, "blue": 3}})",
-       [](auto& r) { r.background_color = Color{1, 2, 3, 255}; }},
+       [](auto& r) {
+         r.background_color = Color{1, 2, 3, 255};
+       }},
       {R"({"backgroundColor": [1, 2]})", {}, "invalid length 2, expected an array of 3 or 4 bytes"},
       {R"({"backgroundColor": [1, 2, 256]})", {}, "invalid value: integer `256`, expected u8"},
-      {R"({"backgroundThrottling": "sometimes"})", {},
+      {R"({"backgroundThrottling": "sometimes"})",
+       {},
        "unknown variant `sometimes`, expected one of `disabled`, `suspend`, `throttle`"},
-      {R"({"scrollBarStyle": "thin"})", {},
-       "unknown variant `thin`, expected `default` or `fluentOverlay`"},
+      {R"({"scrollBarStyle": "thin"})", {}, "unknown variant `thin`, expected `default` or `fluentOverlay`"},
       {R"({"dataStoreIdentifier": [1, 2, 3]})", {}, "invalid length 3, expected an array of 16 bytes"},
-      {R"({"proxyUrl": "not a url"})", {},
-       R"(invalid value: string "not a url", expected an absolute URL)"},
+      {R"({"proxyUrl": "not a url"})", {}, R"(invalid value: string "not a url", expected an absolute URL)"},
       // Shapes.
-      {R"(["win2", false])", [](auto& r) { r.label = "win2"; r.create = false; }},
+      {R"(["win2", false])",
+       [](auto& r) {
+         r.label = "win2";
+         r.create = false;
+       }},
       {R"(["main", true, "index.html", null, true, false, null, null, 1024, 768])",
-       [](auto& r) { r.width = 1024; r.height = 768; }},
+       [](auto& r) {
+         r.width = 1024;
+         r.height = 768;
+       }},
       {R"([5])", {}, "invalid type: integer `5`, expected a string"},
       {R"("main")", {}, R"(invalid type: string "main", expected a window record)"},
       {"{", {}, "EOF while parsing a value at line 1 column 1"},

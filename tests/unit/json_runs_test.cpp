@@ -70,9 +70,15 @@ TEST(JsonValidate, AgreesWithTheParserOnDamagedRuns) {
       std::size_t at = random() % text.size();
       char c = alphabet[random() % alphabet.size()];
       switch (random() % 3) {
-        case 0: text[at] = c; break;
-        case 1: text.insert(at, 1, c); break;
-        default: text.erase(at, 1); break;
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.insert(at, 1, c);
+          break;
+        default:
+          text.erase(at, 1);
+          break;
       }
     }
     auto parsed = parse(text);
@@ -87,7 +93,8 @@ TEST(JsonValidate, AgreesWithTheParserOnDamagedRuns) {
 TEST(JsonRuns, SkipStopsWhereTheParserMustLook) {
   auto skip = [](std::string_view content) {
     const char* p = content.data();
-    return std::string(skip_integer_run(p, p + content.size(), [](const char*, const char*) { return true; }));
+    return std::string(
+        skip_integer_run(p, p + content.size(), [](const char*, const char*) { return true; }));
   };
   EXPECT_EQ(skip("1,22,333]"), "22,333]");
   EXPECT_EQ(skip("1,]"), "1,]");
@@ -97,7 +104,6 @@ TEST(JsonRuns, SkipStopsWhereTheParserMustLook) {
   EXPECT_EQ(skip("x]"), "x]");
   EXPECT_EQ(skip("7,8,"), "8,");
 }
-
 
 // The eight-byte variant stops where the element-by-element one does, or one
 // element earlier when that one read only a single element.

@@ -33,9 +33,12 @@ TEST(MenuModel, AutomaticIdsDrawFromOneCounter) {
 }
 
 TEST(MenuModel, TextsAreNormalised) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Save && Quit", "Save & Quit"}, {"&Open", "Open"}, {"a&&&b", "a&b"}, {"&&&&", "&&"},
-      {"&", ""}, {"plain", "plain"}};
+  const std::pair<std::string, std::string> cases[] = {{"Save && Quit", "Save & Quit"},
+                                                       {"&Open", "Open"},
+                                                       {"a&&&b", "a&b"},
+                                                       {"&&&&", "&&"},
+                                                       {"&", ""},
+                                                       {"plain", "plain"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(normalise_menu_text(in), out) << in;
   auto item = MenuEntity::make_item(std::nullopt, "Fish && &Chips", true, std::nullopt);
   EXPECT_EQ(item->text(), "Fish & Chips");
@@ -86,8 +89,7 @@ TEST(MenuModel, PositionsRemovalAndLookup) {
   ASSERT_TRUE(menu->remove(*x));
   auto again = menu->remove(*x);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().message,
-            "menu error: This menu item is not a child of this `Menu` or `Submenu`");
+  EXPECT_EQ(again.error().message, "menu error: This menu item is not a child of this `Menu` or `Submenu`");
   EXPECT_EQ(ids(*menu), (std::vector<std::string>{"same"}));
 }
 
@@ -113,8 +115,7 @@ TEST(MenuModel, UnsupportedKeysFailWhenPlacedOrSetOnPlacedItems) {
 }
 
 TEST(MenuModel, IconsAndCycles) {
-  auto bad = std::make_shared<const config::Image>(
-      config::Image::owned(std::vector<std::uint8_t>(12), 2, 2));
+  auto bad = std::make_shared<const config::Image>(config::Image::owned(std::vector<std::uint8_t>(12), 2, 2));
   auto icon = MenuEntity::make_icon(std::nullopt, "i", true, MenuIcon{bad}, std::nullopt);
   ASSERT_FALSE(icon);
   EXPECT_EQ(icon.error().message,

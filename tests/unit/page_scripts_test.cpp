@@ -31,15 +31,15 @@ TEST(PageScripts, MainWebViewGetsTheScriptsInInjectionOrder) {
   const auto scripts = render_page_scripts(main_inputs());
   // One marker that only the script at each position carries.
   const std::vector<std::string_view> markers = {
-      "new CustomEvent(messageEvent",      // message port
-      "'isShell'",                         // base
-      "Shell-Invoke-Key",                  // transport
-      "currentWebview",                    // metadata
-      "transformCallback(callback",        // core
-      "plugins, 'path'",                   // path group
+      "new CustomEvent(messageEvent",       // message port
+      "'isShell'",                          // base
+      "Shell-Invoke-Key",                   // transport
+      "currentWebview",                     // metadata
+      "transformCallback(callback",         // core
+      "plugins, 'path'",                    // path group
       "__SHELL_EVENT_PLUGIN_INTERNALS__'",  // event group
-      "data-shell-drag-region",            // window group
-      "window.print =",                    // webview group
+      "data-shell-drag-region",             // window group
+      "window.print =",                     // webview group
   };
   ASSERT_EQ(scripts.size(), markers.size());
   for (std::size_t i = 0; i < scripts.size(); ++i) {
@@ -99,8 +99,7 @@ TEST(PageScripts, JsonParseLiteralEscapesWhatASingleQuotedStringCannotHold) {
 }
 
 TEST(PageScripts, SubstituteIsOnePassAndKeepsUnknownTokens) {
-  const std::vector<std::pair<std::string_view, std::string>> values = {
-      {"A", "__LOMIR_B__"}, {"B", "b"}};
+  const std::vector<std::pair<std::string_view, std::string>> values = {{"A", "__LOMIR_B__"}, {"B", "b"}};
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"x(__LOMIR_A__)", "x(__LOMIR_B__)"},
       {"__LOMIR_B__+__LOMIR_B__", "b+b"},
@@ -165,7 +164,8 @@ TEST(PageScriptsInNode, PageSeesTheSpecifiedBehaviour) {
   }
   const auto dir = write_scripts(render_page_scripts(main_inputs()));
   // `timeout` guards against a script fault that never settles.
-  const auto output = run("timeout 120 node '" + checker.string() + "' '" + dir.string() + "' '" + std::string(key) + "'");
+  const auto output =
+      run("timeout 120 node '" + checker.string() + "' '" + dir.string() + "' '" + std::string(key) + "'");
   EXPECT_TRUE(output.ends_with("exit status 0")) << output;
   fs::remove_all(dir);
 }

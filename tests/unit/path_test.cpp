@@ -131,39 +131,22 @@ TEST(PathOps, ResolveFailsWhenTheDirectoryIsGone) {
 
 TEST(PathOps, Dirname) {
   const std::pair<std::string, Expect> cases[] = {
-      {"a", ok("")},
-      {"/a", ok("/")},
-      {"a/b/", ok("a")},
-      {"/", err(kNoParent)},
-      {"", err(kNoParent)},
-      {"//", err(kNoParent)},
-      {"/a/b/c", ok("/a/b")},
-      {"a//b", ok("a")},
-      {"a/./b", ok("a")},
-      {"./b", ok(".")},
-      {".", ok("")},
-      {"..", ok("")},
-      {"a/..", ok("a")},
-      {"//a", ok("/")},
-      {"/a/.", ok("/")},
+      {"a", ok("")},        {"/a", ok("/")},        {"a/b/", ok("a")},      {"/", err(kNoParent)},
+      {"", err(kNoParent)}, {"//", err(kNoParent)}, {"/a/b/c", ok("/a/b")}, {"a//b", ok("a")},
+      {"a/./b", ok("a")},   {"./b", ok(".")},       {".", ok("")},          {"..", ok("")},
+      {"a/..", ok("a")},    {"//a", ok("/")},       {"/a/.", ok("/")},
   };
   for (const auto& [in, want] : cases) expect_result(dirname(in), want, in);
 }
 
 TEST(PathOps, Extname) {
   const std::pair<std::string, Expect> cases[] = {
-      {"file.tar.gz", ok("gz")},
-      {".profile", err(kNoExtension)},
-      {"file.", ok("")},
-      {"a/b.txt/", ok("txt")},
-      {"a/b.txt/.", ok("txt")},
-      {"file", err(kNoExtension)},
-      {"/", err(kNoExtension)},
-      {"", err(kNoExtension)},
-      {"a/..", err(kNoExtension)},
-      {".", err(kNoExtension)},
-      {"..foo", ok("foo")},
-      {"dir.d/file", err(kNoExtension)},
+      {"file.tar.gz", ok("gz")},   {".profile", err(kNoExtension)},
+      {"file.", ok("")},           {"a/b.txt/", ok("txt")},
+      {"a/b.txt/.", ok("txt")},    {"file", err(kNoExtension)},
+      {"/", err(kNoExtension)},    {"", err(kNoExtension)},
+      {"a/..", err(kNoExtension)}, {".", err(kNoExtension)},
+      {"..foo", ok("foo")},        {"dir.d/file", err(kNoExtension)},
   };
   for (const auto& [in, want] : cases) expect_result(extname(in), want, in);
 }
@@ -205,10 +188,9 @@ TEST(PathOps, IsAbsolute) {
 
 TEST(PathOps, Utf8Validation) {
   const std::pair<std::string, bool> cases[] = {
-      {"plain", true},       {"日本語", true},         {"\xf0\x9f\x98\x80", true},
-      {"\xff", false},       {"\xc0\xaf", false},      {"\xe0\x80\xaf", false},
-      {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xe6\x97", false},
-      {"\x80", false},
+      {"plain", true},     {"日本語", true},        {"\xf0\x9f\x98\x80", true}, {"\xff", false},
+      {"\xc0\xaf", false}, {"\xe0\x80\xaf", false}, {"\xed\xa0\x80", false},    {"\xf4\x90\x80\x80", false},
+      {"\xe6\x97", false}, {"\x80", false},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(lomir::utf8::is_valid(text), valid) << text;
   // Results carry the bytes of their input through, so they are checked too.
@@ -263,7 +245,7 @@ struct FakeEnv {
 };
 
 Result<std::string> resolve_dir(const FakeEnv& fake, std::uint16_t code,
-                            std::optional<std::string_view> path = std::nullopt) {
+                                std::optional<std::string_view> path = std::nullopt) {
   return resolve_directory(code, path, kId, fake.get());
 }
 
@@ -305,13 +287,19 @@ TEST(PathDirs, DefaultFoldersUnderHome) {
 
 TEST(PathDirs, XdgVariablesAndTemp) {
   FakeEnv fake;
-  fake.vars = {{"HOME", "/home/u"},           {"XDG_CONFIG_HOME", "/cfg"},
-               {"XDG_DATA_HOME", "/data"},    {"XDG_CACHE_HOME", "/cache"},
-               {"XDG_RUNTIME_DIR", "/run/u"}, {"TMPDIR", "/var/tmp"}};
+  fake.vars = {{"HOME", "/home/u"},          {"XDG_CONFIG_HOME", "/cfg"},   {"XDG_DATA_HOME", "/data"},
+               {"XDG_CACHE_HOME", "/cache"}, {"XDG_RUNTIME_DIR", "/run/u"}, {"TMPDIR", "/var/tmp"}};
   const std::pair<std::uint16_t, std::string> cases[] = {
-      {2, "/cache"},  {3, "/cfg"},         {4, "/data"},        {12, "/var/tmp"},
-      {13, "/cfg/" + kId}, {16, "/cache/" + kId}, {17, "/data/" + kId + "/logs"},
-      {20, "/data/fonts"}, {22, "/run/u"}, {19, "/home/u/.local/bin"},
+      {2, "/cache"},
+      {3, "/cfg"},
+      {4, "/data"},
+      {12, "/var/tmp"},
+      {13, "/cfg/" + kId},
+      {16, "/cache/" + kId},
+      {17, "/data/" + kId + "/logs"},
+      {20, "/data/fonts"},
+      {22, "/run/u"},
+      {19, "/home/u/.local/bin"},
   };
   for (const auto& [code, want] : cases)
     expect_result(resolve_dir(fake, code), ok(want), "code " + std::to_string(code));
@@ -379,9 +367,9 @@ TEST(PathDirs, UserDirsFile) {
       {1, "/home/u/Music"},     // unquoted: ignored
       {8, "/home/u/Pictures"},  // neither $HOME nor absolute: ignored
       {10, "/home/u/Vid\"eos"},
-      {6, "/home/u/second"},    // the last assignment wins
+      {6, "/home/u/second"},  // the last assignment wins
       {23, "/home/u"},
-      {9, "/home/u/Public"},    // not $HOME
+      {9, "/home/u/Public"},  // not $HOME
   };
   for (const auto& [code, want] : cases)
     expect_result(resolve_dir(fake, code), ok(want), "code " + std::to_string(code));
@@ -407,8 +395,9 @@ TEST(PathDirs, InvalidUtf8Result) {
 TEST(PathDirs, CodesOutOfRange) {
   FakeEnv fake;
   fake.vars["HOME"] = "/home/u";
-  const std::string list = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
-                           "20, 21, 22, 23";
+  const std::string list =
+      "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, "
+      "20, 21, 22, 23";
   expect_result(resolve_dir(fake, 0), err("invalid value: 0, expected one of: " + list), "0");
   expect_result(resolve_dir(fake, 24), err("invalid value: 24, expected one of: " + list), "24");
 

@@ -31,7 +31,8 @@ TEST(ResourceTable, AddGetCloseClear) {
 TEST(ResourceTable, IdsStayDistinctUpToTheBoundAndAFullTableRefuses) {
   ResourceTable table;
   std::set<std::uint32_t> ids;
-  for (std::size_t i = 0; i < max_resources_per_table; ++i) ids.insert(table.add({ResourceKind::image, nullptr, {}}).value());
+  for (std::size_t i = 0; i < max_resources_per_table; ++i)
+    ids.insert(table.add({ResourceKind::image, nullptr, {}}).value());
   EXPECT_EQ(ids.size(), max_resources_per_table);
   auto refused = table.add({ResourceKind::image, nullptr, {}});
   ASSERT_FALSE(refused);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +31,10 @@ constexpr int kIconHeight = 18;
 // A key in the canonical spelling of accelerator texts ("A", "5", "Num5",
 // "F13", "Comma", "PageUp" ...); 0 for a key without a GDK counterpart.
 guint key_of(std::string_view name) {
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return GDK_KEY_a + static_cast<guint>(name[0] - 'A');
-  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return GDK_KEY_0 + static_cast<guint>(name[0] - '0');
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+    return GDK_KEY_a + static_cast<guint>(name[0] - 'A');
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
+    return GDK_KEY_0 + static_cast<guint>(name[0] - '0');
   if (name.size() == 4 && name.starts_with("Num") && name[3] >= '0' && name[3] <= '9')
     return GDK_KEY_KP_0 + static_cast<guint>(name[3] - '0');
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0') {
@@ -41,25 +43,44 @@ guint key_of(std::string_view name) {
     if (n >= 1 && n <= 24 && std::to_string(n) == digits) return GDK_KEY_F1 + static_cast<guint>(n - 1);
   }
   static constexpr std::array<std::pair<std::string_view, guint>, 38> kNamed{{
-      {"Backquote", GDK_KEY_grave},         {"Backslash", GDK_KEY_backslash},
-      {"BracketLeft", GDK_KEY_bracketleft}, {"BracketRight", GDK_KEY_bracketright},
-      {"Comma", GDK_KEY_comma},             {"Equal", GDK_KEY_equal},
-      {"Minus", GDK_KEY_minus},             {"Period", GDK_KEY_period},
-      {"Quote", GDK_KEY_apostrophe},        {"Semicolon", GDK_KEY_semicolon},
-      {"Slash", GDK_KEY_slash},             {"Backspace", GDK_KEY_BackSpace},
-      {"CapsLock", GDK_KEY_Caps_Lock},      {"Enter", GDK_KEY_Return},
-      {"Space", GDK_KEY_space},             {"Tab", GDK_KEY_Tab},
-      {"Delete", GDK_KEY_Delete},           {"End", GDK_KEY_End},
-      {"Home", GDK_KEY_Home},               {"Insert", GDK_KEY_Insert},
-      {"PageDown", GDK_KEY_Page_Down},      {"PageUp", GDK_KEY_Page_Up},
-      {"PrintScreen", GDK_KEY_Print},       {"ScrollLock", GDK_KEY_Scroll_Lock},
-      {"Escape", GDK_KEY_Escape},           {"Up", GDK_KEY_Up},
-      {"Down", GDK_KEY_Down},               {"Left", GDK_KEY_Left},
-      {"Right", GDK_KEY_Right},             {"NumAdd", GDK_KEY_KP_Add},
-      {"NumDecimal", GDK_KEY_KP_Decimal},   {"NumDivide", GDK_KEY_KP_Divide},
-      {"NumEnter", GDK_KEY_KP_Enter},       {"NumEqual", GDK_KEY_KP_Equal},
-      {"NumMultiply", GDK_KEY_KP_Multiply}, {"NumSubtract", GDK_KEY_KP_Subtract},
-      {"NumLock", GDK_KEY_Num_Lock},        {"AudioVolumeUp", GDK_KEY_AudioRaiseVolume},
+      {"Backquote", GDK_KEY_grave},
+      {"Backslash", GDK_KEY_backslash},
+      {"BracketLeft", GDK_KEY_bracketleft},
+      {"BracketRight", GDK_KEY_bracketright},
+      {"Comma", GDK_KEY_comma},
+      {"Equal", GDK_KEY_equal},
+      {"Minus", GDK_KEY_minus},
+      {"Period", GDK_KEY_period},
+      {"Quote", GDK_KEY_apostrophe},
+      {"Semicolon", GDK_KEY_semicolon},
+      {"Slash", GDK_KEY_slash},
+      {"Backspace", GDK_KEY_BackSpace},
+      {"CapsLock", GDK_KEY_Caps_Lock},
+      {"Enter", GDK_KEY_Return},
+      {"Space", GDK_KEY_space},
+      {"Tab", GDK_KEY_Tab},
+      {"Delete", GDK_KEY_Delete},
+      {"End", GDK_KEY_End},
+      {"Home", GDK_KEY_Home},
+      {"Insert", GDK_KEY_Insert},
+      {"PageDown", GDK_KEY_Page_Down},
+      {"PageUp", GDK_KEY_Page_Up},
+      {"PrintScreen", GDK_KEY_Print},
+      {"ScrollLock", GDK_KEY_Scroll_Lock},
+      {"Escape", GDK_KEY_Escape},
+      {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},
+      {"Left", GDK_KEY_Left},
+      {"Right", GDK_KEY_Right},
+      {"NumAdd", GDK_KEY_KP_Add},
+      {"NumDecimal", GDK_KEY_KP_Decimal},
+      {"NumDivide", GDK_KEY_KP_Divide},
+      {"NumEnter", GDK_KEY_KP_Enter},
+      {"NumEqual", GDK_KEY_KP_Equal},
+      {"NumMultiply", GDK_KEY_KP_Multiply},
+      {"NumSubtract", GDK_KEY_KP_Subtract},
+      {"NumLock", GDK_KEY_Num_Lock},
+      {"AudioVolumeUp", GDK_KEY_AudioRaiseVolume},
   }};
   for (const auto& [canonical, key] : kNamed) {
     if (canonical == name) return key;
@@ -75,29 +96,54 @@ bool shown_here(const MenuEntry& entry) {
   switch (entry.action) {
     case PredefinedAction::hide:
     case PredefinedAction::hide_others:
-    case PredefinedAction::services: return false;
-    default: return true;
+    case PredefinedAction::services:
+      return false;
+    default:
+      return true;
   }
 }
 
 const char* freedesktop_icon(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, const char*>, 40> kIcons{{
-      {"Add", "list-add"}, {"Remove", "list-remove"}, {"Caution", "dialog-warning"},
-      {"Info", "dialog-information"}, {"InvalidDataFreestanding", "dialog-error"},
-      {"Folder", "folder"}, {"FolderSmart", "folder-saved-search"}, {"Computer", "computer"},
-      {"Network", "network-workgroup"}, {"Home", "go-home"}, {"GoLeft", "go-previous"},
-      {"GoRight", "go-next"}, {"FollowLinkFreestanding", "go-jump"}, {"Refresh", "view-refresh"},
-      {"RefreshFreestanding", "view-refresh"}, {"StopProgress", "process-stop"},
-      {"StopProgressFreestanding", "process-stop"}, {"TrashEmpty", "user-trash"},
-      {"TrashFull", "user-trash-full"}, {"User", "avatar-default"}, {"UserGuest", "avatar-default"},
-      {"UserAccounts", "system-users"}, {"UserGroup", "system-users"}, {"Everyone", "system-users"},
-      {"LockLocked", "changes-prevent"}, {"LockUnlocked", "changes-allow"},
-      {"EnterFullScreen", "view-fullscreen"}, {"ExitFullScreen", "view-restore"},
-      {"Bookmarks", "user-bookmarks"}, {"PreferencesGeneral", "preferences-system"},
-      {"Advanced", "preferences-other"}, {"ListView", "view-list"}, {"IconView", "view-grid"},
-      {"Bluetooth", "bluetooth"}, {"FontPanel", "preferences-desktop-font"},
-      {"StatusAvailable", "user-available"}, {"StatusPartiallyAvailable", "user-away"},
-      {"StatusUnavailable", "user-busy"}, {"StatusNone", "user-offline"},
+      {"Add", "list-add"},
+      {"Remove", "list-remove"},
+      {"Caution", "dialog-warning"},
+      {"Info", "dialog-information"},
+      {"InvalidDataFreestanding", "dialog-error"},
+      {"Folder", "folder"},
+      {"FolderSmart", "folder-saved-search"},
+      {"Computer", "computer"},
+      {"Network", "network-workgroup"},
+      {"Home", "go-home"},
+      {"GoLeft", "go-previous"},
+      {"GoRight", "go-next"},
+      {"FollowLinkFreestanding", "go-jump"},
+      {"Refresh", "view-refresh"},
+      {"RefreshFreestanding", "view-refresh"},
+      {"StopProgress", "process-stop"},
+      {"StopProgressFreestanding", "process-stop"},
+      {"TrashEmpty", "user-trash"},
+      {"TrashFull", "user-trash-full"},
+      {"User", "avatar-default"},
+      {"UserGuest", "avatar-default"},
+      {"UserAccounts", "system-users"},
+      {"UserGroup", "system-users"},
+      {"Everyone", "system-users"},
+      {"LockLocked", "changes-prevent"},
+      {"LockUnlocked", "changes-allow"},
+      {"EnterFullScreen", "view-fullscreen"},
+      {"ExitFullScreen", "view-restore"},
+      {"Bookmarks", "user-bookmarks"},
+      {"PreferencesGeneral", "preferences-system"},
+      {"Advanced", "preferences-other"},
+      {"ListView", "view-list"},
+      {"IconView", "view-grid"},
+      {"Bluetooth", "bluetooth"},
+      {"FontPanel", "preferences-desktop-font"},
+      {"StatusAvailable", "user-available"},
+      {"StatusPartiallyAvailable", "user-away"},
+      {"StatusUnavailable", "user-busy"},
+      {"StatusNone", "user-offline"},
       {"MenuOnState", "object-select-symbolic"},
   }};
   for (const auto& [key, icon] : kIcons) {
@@ -191,14 +237,24 @@ void run_predefined(const ItemAction& item) {
   const auto window = item.window.lock();
   GtkWindow* native = window ? window->native_window() : nullptr;
   switch (item.action) {
-    case PredefinedAction::copy: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_COPY); break;
-    case PredefinedAction::cut: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_CUT); break;
-    case PredefinedAction::paste: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_PASTE); break;
+    case PredefinedAction::copy:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_COPY);
+      break;
+    case PredefinedAction::cut:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_CUT);
+      break;
+    case PredefinedAction::paste:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_PASTE);
+      break;
     case PredefinedAction::select_all:
       run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_SELECT_ALL);
       break;
-    case PredefinedAction::undo: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_UNDO); break;
-    case PredefinedAction::redo: run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_REDO); break;
+    case PredefinedAction::undo:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_UNDO);
+      break;
+    case PredefinedAction::redo:
+      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_REDO);
+      break;
     case PredefinedAction::minimize:
       if (native != nullptr) gtk_window_iconify(native);
       break;
@@ -221,13 +277,15 @@ void run_predefined(const ItemAction& item) {
       if (item.services && item.services->quit) item.services->quit();
       break;
     case PredefinedAction::about:
-      show_about(native, about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
+      show_about(native,
+                 about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
       break;
     case PredefinedAction::show_all:
     case PredefinedAction::bring_all_to_front:
       if (native != nullptr) gtk_window_present(native);
       break;
-    default: break;  // separators, and actions without a counterpart here
+    default:
+      break;  // separators, and actions without a counterpart here
   }
 }
 
@@ -292,8 +350,9 @@ struct Builder {
       // Ctrl+Q is always bound by the platform itself; the Quit item only shows it.
       bind(item, label, *accel, entry.kind == Kind::predefined && entry.action == PredefinedAction::quit);
     }
-    auto* action = new ItemAction{services, window, entry.kind, entry.token, entry.action,
-                                  entry.kind == Kind::predefined ? entry.about : std::nullopt};
+    auto* action = new ItemAction{services,     window,
+                                  entry.kind,   entry.token,
+                                  entry.action, entry.kind == Kind::predefined ? entry.about : std::nullopt};
     g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), action, release_action,
                           GConnectFlags(0));
     return item;
@@ -370,8 +429,8 @@ void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
 }
 
 void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
-                        std::optional<LogicalPosition> position,
-                        std::shared_ptr<const MenuServices> services, std::function<void()> dismissed) {
+                        std::optional<LogicalPosition> position, std::shared_ptr<const MenuServices> services,
+                        std::function<void()> dismissed) {
   GtkWidget* view = window.content_view();
   GdkWindow* target = view != nullptr ? gtk_widget_get_window(gtk_widget_get_toplevel(view)) : nullptr;
   if (target == nullptr || menu.empty()) {

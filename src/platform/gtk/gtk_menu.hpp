@@ -38,7 +38,7 @@ void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
 // from the view's top-left) or at the pointer. `dismissed` runs once when
 // the menu closes, after any activation.
 void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
-                        std::optional<LogicalPosition> position,
-                        std::shared_ptr<const MenuServices> services, std::function<void()> dismissed);
+                        std::optional<LogicalPosition> position, std::shared_ptr<const MenuServices> services,
+                        std::function<void()> dismissed);
 
 }  // namespace lomir::platform::gtk

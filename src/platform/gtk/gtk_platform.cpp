@@ -88,9 +88,8 @@ class GtkPlatform final : public Platform {
     ensure_gtk();
     GdkDisplay* display = gdk_display_get_default();
     const std::string key = application_id_ + "." + (display != nullptr ? gdk_display_get_name(display) : "");
-    auto claim = claim_session_instance(key, arguments, [this](std::vector<std::string> handed) {
-      reopen(std::move(handed));
-    });
+    auto claim = claim_session_instance(
+        key, arguments, [this](std::vector<std::string> handed) { reopen(std::move(handed)); });
     instance_ = std::move(claim.instance);
     return claim.handed_over;
   }
@@ -210,7 +209,8 @@ class GtkPlatform final : public Platform {
     }
     NotificationScope scope;
     const bool has_visible_windows = !shown.empty();
-    const bool answer = callbacks_.on_reopen ? callbacks_.on_reopen(has_visible_windows) : has_visible_windows;
+    const bool answer =
+        callbacks_.on_reopen ? callbacks_.on_reopen(has_visible_windows) : has_visible_windows;
     if (answer) {
       for (const auto& window : shown) {
         if (GtkWindow* native = window->native_window()) gtk_window_present(native);

@@ -31,7 +31,8 @@ std::string relay_script() {
       "  const documentUrl = window.location.href\n"
       "  const handler = window.webkit.messageHandlers.ipc\n"
       "  window.addEventListener('{}', (event) => {{\n"
-      "    if (typeof event.detail === 'string') handler.postMessage({{ url: documentUrl, message: event.detail }})\n"
+      "    if (typeof event.detail === 'string') handler.postMessage({{ url: documentUrl, message: "
+      "event.detail }})\n"
       "  }}, true)\n"
       "}})()\n",
       page_message_event);
@@ -230,10 +231,9 @@ void WebViewImpl::build(GtkContainer* parent) {
   // Tab also reaches links; no back/forward swipes. Disabled page scripts
   // leave the injected ones running.
   const auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
-      "enable-developer-extras", description_.devtools ? TRUE : FALSE,
-      "enable-javascript-markup", description_.page_scripts_disabled ? FALSE : TRUE,
-      "media-playback-requires-user-gesture", FALSE, "enable-tabs-to-links", TRUE,
-      "enable-back-forward-navigation-gestures", FALSE, nullptr));
+      "enable-developer-extras", description_.devtools ? TRUE : FALSE, "enable-javascript-markup",
+      description_.page_scripts_disabled ? FALSE : TRUE, "media-playback-requires-user-gesture", FALSE,
+      "enable-tabs-to-links", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
   if (description_.user_agent) {
     webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
   }
@@ -279,9 +279,10 @@ void WebViewImpl::connect_signals() {
 void WebViewImpl::evaluate(std::string script) {
   // `this` keys the batch: made by make_shared, its memory outlives the weak
   // reference a queued batch holds, so no later view can share the address.
-  queue_->run_or_post_text(this, std::move(script), [weak = weak_from_this()](std::vector<std::string> scripts) {
-    if (auto self = weak.lock()) self->run_scripts(scripts);
-  });
+  queue_->run_or_post_text(this, std::move(script),
+                           [weak = weak_from_this()](std::vector<std::string> scripts) {
+                             if (auto self = weak.lock()) self->run_scripts(scripts);
+                           });
 }
 
 void WebViewImpl::evaluate_in_local_page(std::string script) {
@@ -343,8 +344,8 @@ PhysicalSize WebViewImpl::size() const {
 
 void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
   const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-  const auto entry = std::ranges::find_if(description_.schemes,
-                                          [&](const auto& pair) { return pair.first == scheme; });
+  const auto entry =
+      std::ranges::find_if(description_.schemes, [&](const auto& pair) { return pair.first == scheme; });
   if (entry == description_.schemes.end() || !entry->second) {
     const GErrorHolder error(
         g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str()));
@@ -401,8 +402,7 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
   if (!jsc_value_is_object(value)) return;
   std::string url = string_member(value, "url");
   if (url.empty()) return;
-  impl.description_.ipc_handler(impl.description_.label, string_member(value, "message"),
-                                std::move(url));
+  impl.description_.ipc_handler(impl.description_.label, string_member(value, "message"), std::move(url));
 }
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
@@ -489,8 +489,8 @@ bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
   if (press) {
     gint double_click_time = 400;
     gint double_click_distance = 5;
-    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time",
-                 &double_click_time, "gtk-double-click-distance", &double_click_distance, nullptr);
+    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time", &double_click_time,
+                 "gtk-double-click-distance", &double_click_distance, nullptr);
     const bool repeat = b.last_button == event->button &&
                         event->time - b.last_time <= static_cast<guint32>(double_click_time) &&
                         std::abs(event->x_root - b.last_x) <= double_click_distance &&
@@ -509,8 +509,8 @@ bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
   reported.pressed = press;
   reported.button = back ? ExtraButton::back : ExtraButton::forward;
   reported.click_count = std::max(b.click_count, 1);
-  reported.held = {is_set(GDK_BUTTON1_MASK), is_set(GDK_BUTTON3_MASK), is_set(GDK_BUTTON2_MASK),
-                   b.back_down, b.forward_down};
+  reported.held = {is_set(GDK_BUTTON1_MASK), is_set(GDK_BUTTON3_MASK), is_set(GDK_BUTTON2_MASK), b.back_down,
+                   b.forward_down};
   reported.position = pointer_in_view(event->x_root, event->y_root);
   reported.screen_position = {event->x_root, event->y_root};
   reported.modifiers = {is_set(GDK_SHIFT_MASK), is_set(GDK_CONTROL_MASK), is_set(GDK_MOD1_MASK),
@@ -533,8 +533,8 @@ void WebViewImpl::reset_drag() {
   drag_ = {};
 }
 
-gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
-                                     guint time, gpointer self) {
+gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context)) {
     return FALSE;  // not a file drag: WebKit handles it

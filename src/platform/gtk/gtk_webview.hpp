@@ -77,8 +77,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -92,7 +91,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   std::shared_ptr<PostQueue> queue_;
   WebViewDescription description_;
-  WebKitWebView* view_ = nullptr;  // null once destroyed
+  WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   DragState drag_;
   ExtraButtons buttons_;

@@ -30,8 +30,7 @@ Theme system_theme() {
   if (settings == nullptr) return Theme::light;
   gboolean prefer_dark = FALSE;
   gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
-               nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
   const GText held_name(name);
   std::string theme_name = name != nullptr ? name : "";
   std::ranges::transform(theme_name, theme_name.begin(),
@@ -42,8 +41,7 @@ Theme system_theme() {
 }  // namespace
 
 std::shared_ptr<WindowImpl> WindowImpl::create(std::shared_ptr<PostQueue> queue,
-                                               WindowDescription description,
-                                               WindowCallbacks callbacks) {
+                                               WindowDescription description, WindowCallbacks callbacks) {
   auto impl = std::make_shared<WindowImpl>(std::move(queue), std::move(description), std::move(callbacks));
   impl->build();
   return impl;

@@ -16,11 +16,9 @@ namespace lomir::platform::gtk {
 
 class WindowImpl final : public Window, public std::enable_shared_from_this<WindowImpl> {
  public:
-  static std::shared_ptr<WindowImpl> create(std::shared_ptr<PostQueue> queue,
-                                            WindowDescription description,
+  static std::shared_ptr<WindowImpl> create(std::shared_ptr<PostQueue> queue, WindowDescription description,
                                             WindowCallbacks callbacks);
-  WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription description,
-             WindowCallbacks callbacks);
+  WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription description, WindowCallbacks callbacks);
 
   const std::string& label() const override { return description_.label; }
   std::string title() const override;

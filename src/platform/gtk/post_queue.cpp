@@ -21,8 +21,8 @@ void PostQueue::push(Entry entry, std::unique_lock<std::mutex>& lock) {
   tasks_.push_back(std::move(entry));
   if (wake_source_ == 0) {
     // g_idle_add_full is thread-safe and wakes the default context.
-    wake_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &PostQueue::drain,
-                                   new Anchor(shared_from_this()), release_anchor);
+    wake_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &PostQueue::drain, new Anchor(shared_from_this()),
+                                   release_anchor);
   }
 }
 

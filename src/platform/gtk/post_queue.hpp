@@ -49,7 +49,7 @@ class PostQueue : public std::enable_shared_from_this<PostQueue> {
   mutable std::mutex mutex_;
   std::deque<Entry> tasks_;
   bool closed_ = false;
-  int draining_ = 0;  // drained batches still running (a task may nest the loop)
+  int draining_ = 0;       // drained batches still running (a task may nest the loop)
   guint wake_source_ = 0;  // pending idle source, 0 when none
 };
 

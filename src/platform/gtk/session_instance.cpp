@@ -199,8 +199,8 @@ std::unique_ptr<SessionInstance> listen_at(const std::string& socket_path, int l
   const auto address = GObjectRef<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
   GError* error = nullptr;
   const bool bound = g_socket_listener_add_address(G_SOCKET_LISTENER(state->service.get()), address.get(),
-                                                   G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT,
-                                                   nullptr, nullptr, &error);
+                                                   G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                                   nullptr, &error);
   const GErrorHolder held_error(error);
   if (!bound) {
     logger()->warn("single instance: cannot listen on {}: {}", socket_path, error->message);
@@ -241,23 +241,27 @@ InstanceClaim claim_session_instance(std::string_view key, const std::vector<std
   const std::string base = folder + "/" + file_name_part(key);
   const std::string lock_path = base + ".lock";
   const std::string socket_path = base + ".socket";
-  if (socket_path.size() >= sizeof(sockaddr_un::sun_path) || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+  if (socket_path.size() >= sizeof(sockaddr_un::sun_path) ||
+      g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     logger()->warn("single instance: no usable runtime folder ({}); running on its own", folder);
     return {};
   }
   const auto deadline = std::chrono::steady_clock::now() + kClaimDeadline;
   while (true) {
-    if (const int fd = take_lock(lock_path); fd >= 0) return {listen_at(socket_path, fd, std::move(on_handover))};
+    if (const int fd = take_lock(lock_path); fd >= 0)
+      return {listen_at(socket_path, fd, std::move(on_handover))};
     if (errno != EWOULDBLOCK) {
       logger()->warn("single instance: cannot lock {}: {}", lock_path, std::strerror(errno));
       return {};
     }
     switch (hand_over(socket_path, arguments)) {
-      case Handed::taken: return {nullptr, true};
+      case Handed::taken:
+        return {nullptr, true};
       case Handed::no_answer:
         logger()->warn("single instance: the running instance does not answer; running on its own");
         return {};
-      case Handed::refused: break;  // it is going away; its lock goes with it
+      case Handed::refused:
+        break;  // it is going away; its lock goes with it
     }
     if (std::chrono::steady_clock::now() >= deadline) return {};
     g_usleep(50 * 1000);

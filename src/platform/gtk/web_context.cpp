@@ -60,8 +60,7 @@ void ensure_scheme(const std::string& scheme) {
   static std::set<std::string> registered;
   if (!registered.insert(scheme).second) return;
   WebKitWebContext* context = web_context();
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr,
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

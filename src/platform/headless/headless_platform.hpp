@@ -134,7 +134,9 @@ class HeadlessPlatform final : public Platform {
   const AboutInfo& application_facts() const { return application_facts_; }
   const std::vector<MenuEntry>& menu_bar() const { return menu_bar_; }
   int menu_bar_updates() const { return menu_bar_updates_; }
-  void choose_menu_entry(std::uint64_t token) { if (menu_activation_) menu_activation_(token); }
+  void choose_menu_entry(std::uint64_t token) {
+    if (menu_activation_) menu_activation_(token);
+  }
   struct PopupRecord {
     std::string window_label;
     std::vector<MenuEntry> menu;

@@ -82,8 +82,8 @@ std::string html_page(std::string_view head, std::string_view body) {
     function delay(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
     function within(p, ms) { return Promise.race([settle(p), delay(ms).then(() => 'timeout')]); }
   )JS";
-  return "<!doctype html><html><head><meta charset=utf-8><script>" + helpers + "</script>" + std::string(head) + "</head><body>" + std::string(body) +
-         "</body></html>";
+  return "<!doctype html><html><head><meta charset=utf-8><script>" + helpers + "</script>" +
+         std::string(head) + "</head><body>" + std::string(body) + "</body></html>";
 }
 
 std::string script_literal(std::string_view text) {

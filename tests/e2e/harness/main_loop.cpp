@@ -38,8 +38,8 @@ void Timers::after(std::chrono::milliseconds delay, std::function<void()> task) 
 void Timers::poll(std::chrono::milliseconds interval, std::function<bool()> check) {
   auto* timer = new Timer{this, 0, std::move(check)};
   timers_.push_back(timer);
-  timer->source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()),
-                                     &Timer::fire, timer, &Timer::release);
+  timer->source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()), &Timer::fire,
+                                     timer, &Timer::release);
 }
 
 }  // namespace lomir::e2e

@@ -33,8 +33,7 @@ void respond(SoupServerMessage* message, guint status, const std::string& conten
   soup_server_message_set_status(message, status, nullptr);
   soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
                                "no-store");
-  soup_server_message_set_response(message, content_type.c_str(), SOUP_MEMORY_COPY, body.data(),
-                                   body.size());
+  soup_server_message_set_response(message, content_type.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
 void finish_plain(SoupServerMessage* message, const TestServer::State::Plain& plain) {
@@ -52,18 +51,20 @@ void answer_plain(SoupServerMessage* message, const TestServer::State::Plain& pl
     TestServer::State::Plain plain;
   };
   auto* held = new Held{SOUP_SERVER_MESSAGE(g_object_ref(message)), plain};
-  g_timeout_add_full(G_PRIORITY_DEFAULT, plain.delay_ms,
-                     [](gpointer data) {
-                       auto* h = static_cast<Held*>(data);
-                       finish_plain(h->message, h->plain);
-                       soup_server_message_unpause(h->message);
-                       return G_SOURCE_REMOVE;
-                     },
-                     held, [](gpointer data) {
-                       auto* h = static_cast<Held*>(data);
-                       g_object_unref(h->message);
-                       delete h;
-                     });
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, plain.delay_ms,
+      [](gpointer data) {
+        auto* h = static_cast<Held*>(data);
+        finish_plain(h->message, h->plain);
+        soup_server_message_unpause(h->message);
+        return G_SOURCE_REMOVE;
+      },
+      held,
+      [](gpointer data) {
+        auto* h = static_cast<Held*>(data);
+        g_object_unref(h->message);
+        delete h;
+      });
 }
 
 void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
@@ -99,7 +100,8 @@ TestServer::TestServer(int port) : state_(std::make_unique<State>()) {
   state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
   soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
+                                &error)) {
     std::string text = error->message;
     g_error_free(error);
     throw std::runtime_error("test server cannot listen: " + text);

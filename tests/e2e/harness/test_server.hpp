@@ -18,8 +18,7 @@ class TestServer {
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  void add_page(std::string path, std::string body,
-                std::string content_type = "text/html; charset=utf-8");
+  void add_page(std::string path, std::string body, std::string content_type = "text/html; charset=utf-8");
   // Any method on `path` is answered 302 to `location`.
   void add_redirect(std::string path, std::string location);
   // Any method on `path` is answered `status` with an empty body, after

@@ -29,8 +29,9 @@ std::string title_of(Display* display, Window window) {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success && data != nullptr) {
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
     title.assign(reinterpret_cast<const char*>(data), count);
   }
   if (data != nullptr) XFree(data);
@@ -80,8 +81,7 @@ std::optional<XGeometry> window_geometry(XWindowId window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display.get(), window, &attributes)) return std::nullopt;
   Window child = 0;
-  XGeometry geometry{0, 0, static_cast<unsigned>(attributes.width),
-                     static_cast<unsigned>(attributes.height)};
+  XGeometry geometry{0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height)};
   XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &geometry.x,
                         &geometry.y, &child);
   return geometry;
@@ -133,9 +133,9 @@ bool window_manager_running(const char* display_name) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1,
-                                        False, XA_WINDOW, &type, &format, &count, &after,
-                                        &data) == Success && count == 1;
+  const bool found = XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                     count == 1;
   if (data != nullptr) XFree(data);
   return found;
 }
