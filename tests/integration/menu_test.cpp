@@ -248,8 +248,10 @@ TEST_F(MenuCommands, TreesAreBoundedInDepthAndSize) {
   const auto chain = [&](bool downward) {
     return [&, downward](std::uint32_t& top) {
       auto next = make("Submenu", R"({"text":"link"})").first;
-      auto answer =
-          downward ? place(top, boost::json::array{ref(next)}) : place(next, boost::json::array{ref(top)});
+      // One element pushed, not braced: `array{array}` is a copy for some compilers.
+      boost::json::array items;
+      items.push_back(ref(downward ? next : top));
+      auto answer = downward ? place(top, items) : place(next, items);
       top = next;
       return answer;
     };
