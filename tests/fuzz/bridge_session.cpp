@@ -127,4 +127,14 @@ void checked_message_call(std::string_view message, bool from_elsewhere) {
     finding("a page on another origin got past the access check", answer);
 }
 
+void end_input() {
+  auto& h = session();
+  h.app().resources().clear();
+  h.platform().take_popups();
+  if (auto view = h.app().webviews().find("main")) {
+    view->resources.clear();
+    h.webview().take_scripts();
+  }
+}
+
 }  // namespace lomir::fuzz

@@ -25,4 +25,9 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
 // that does not decode).
 void checked_message_call(std::string_view message, bool from_elsewhere);
 
+// Ends one input: the page's resources and what the headless backend
+// recorded go, so a long run neither fills the page's table (after which
+// every call would only be refused) nor slows down.
+void end_input();
+
 }  // namespace lomir::fuzz

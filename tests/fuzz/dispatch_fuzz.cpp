@@ -18,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lomir::fuzz::checked_scheme_call(lomir::fuzz::scheme_request_from_text(input));
   else
     lomir::fuzz::checked_message_call(input, (data[0] & 2) != 0);
+  lomir::fuzz::end_input();
   return 0;
 }

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto rid = made.as_array()[0].to_number<std::uint32_t>(error);
     if (!error) rids.push_back(rid);
   }
-  // Every entity the sequence was handed (by `new`, `items`, `get`, ...) goes,
-  // so runs do not pile up in the page's table.
-  lomir::fuzz::session().app().webviews().find("main")->resources.clear();
+  // Every entity the sequence was handed (by `new`, `items`, `get`, ...) goes.
+  lomir::fuzz::end_input();
   return 0;
 }

@@ -311,4 +311,9 @@ std::vector<HeadlessPlatform::PopupRecord> HeadlessPlatform::popups() const {
   return popups_;
 }
 
+std::vector<HeadlessPlatform::PopupRecord> HeadlessPlatform::take_popups() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(popups_, {});
+}
+
 }  // namespace lomir::platform::headless

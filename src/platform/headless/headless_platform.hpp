@@ -143,6 +143,7 @@ class HeadlessPlatform final : public Platform {
     std::optional<LogicalPosition> position;
   };
   std::vector<PopupRecord> popups() const;
+  std::vector<PopupRecord> take_popups();
 
   // Test side: drive the loop from the test thread (the main thread).
   void start(LoopCallbacks callbacks);  // delivers Ready
