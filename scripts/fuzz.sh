@@ -8,13 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-600}"
 shift || true
-sudo_cmd=""
-[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-for p in clang-19 libclang-rt-19-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-    { $sudo_cmd apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "$p"; }
-done
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" clang-19 libclang-rt-19-dev
 cd "$root"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

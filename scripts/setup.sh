@@ -3,8 +3,10 @@
 # (packaging tools for the install and package tests; a font with CJK
 # coverage, without which the menu title shows as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
+# Usage: scripts/setup.sh [extra package ...]
 set -euo pipefail
 packages=(
+  "$@"
   cmake ninja-build g++ pkg-config clang-format
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libfmt-dev libspdlog-dev

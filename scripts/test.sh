@@ -2,8 +2,8 @@
 # Installs what the build needs, builds everything and runs every test tier
 # (unit, integration, e2e under a private X server), then builds the unit and
 # integration tiers (fuzz replays included) with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them again. LOMIR_SANITIZERS=0 skips
-# the second pass.
+# UndefinedBehaviorSanitizer, and with ThreadSanitizer, and runs them again.
+# LOMIR_SANITIZERS=0 skips the sanitizer passes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -12,14 +12,28 @@ cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 300 "$@")
 
-if [ "${LOMIR_SANITIZERS:-1}" != 0 ]; then
-  asan_build="${LOMIR_ASAN_BUILD_DIR:-$root/build-asan}"
-  cmake -S "$root" -B "$asan_build" -G Ninja -DLOMIR_WERROR=ON -DLOMIR_SANITIZE=address,undefined
-  targets=(unit_tests integration_tests)
+# Builds the unit and integration tiers (fuzz replays included) in `dir` with
+# the extra CMake arguments given, and runs them with the environment given.
+sanitizer_pass() {
+  local dir="$1"
+  shift
+  local cmake_args=() env_args=()
+  while [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
+  shift
+  env_args=("$@")
+  cmake -S "$root" -B "$dir" -G Ninja -DLOMIR_WERROR=ON "${cmake_args[@]}"
+  local targets=(unit_tests integration_tests)
   while IFS= read -r target; do targets+=("$target"); done < <(
     sed -n 's/^lomir_fuzz_target(\([a-z_]*\) .*/\1_fuzz_replay/p' "$root/tests/CMakeLists.txt")
-  cmake --build "$asan_build" -j "$(nproc)" --target "${targets[@]}"
-  cd "$asan_build"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --timeout 600 -L 'unit|integration'
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  (cd "$dir" && env "${env_args[@]}" ctest --output-on-failure --timeout 600 -L 'unit|integration')
+}
+
+if [ "${LOMIR_SANITIZERS:-1}" != 0 ]; then
+  sanitizer_pass "${LOMIR_ASAN_BUILD_DIR:-$root/build-asan}" -DLOMIR_SANITIZE=address,undefined -- \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # ThreadSanitizer needs clang: GCC 12 cannot instrument Boost.Asio's fences.
+  "$root/scripts/setup.sh" clang-19 libclang-rt-19-dev
+  sanitizer_pass "${LOMIR_TSAN_BUILD_DIR:-$root/build-tsan}" -DCMAKE_CXX_COMPILER=clang++-19 \
+    -DLOMIR_SANITIZE=thread -- TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 fi
