@@ -45,18 +45,6 @@ class Invocation {
     if (!value) return std::unexpected(wrap(key, value.error().message));
     return std::move(*value);
   }
-  template <typename Read>
-  auto optional(std::string_view key, Read read) -> Result<
-      std::optional<typename decltype(read(std::declval<const boost::json::value&>()))::value_type>> {
-    using T = typename decltype(read(std::declval<const boost::json::value&>()))::value_type;
-    auto found = member(key, false);
-    if (!found) return std::unexpected(found.error());
-    if (!*found) return std::optional<T>();
-    auto value = read(**found);
-    if (!value) return std::unexpected(wrap(key, value.error().message));
-    return std::optional<T>(std::move(*value));
-  }
-
   // "invalid args `key` for command `cmd`: inner"
   Error wrap(std::string_view key, std::string_view inner) const;
 

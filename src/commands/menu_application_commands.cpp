@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/geometry_json.hpp"
+#include "commands/menu_arguments.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/menu_result.hpp"
 #include "shell/worker_pool.hpp"
@@ -23,19 +23,17 @@ std::string window_label(const MenuCall& c, const std::optional<std::string>& gi
 
 // Shows the menu and waits on the worker until it is dismissed, or the loop ends.
 Result<Answer> popup(const MenuCall& c) {
-  auto label = c.invocation.optional("window", json::as_string);
-  if (!label) return std::unexpected(label.error());
-  auto at = c.invocation.optional("at", position_from_json);
-  if (!at) return std::unexpected(at.error());
+  auto args = decode_args<PopupArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
   auto& platform = c.app().platform();
   auto shown = shell::run_on_main(platform, [&]() -> Result<std::shared_ptr<std::promise<void>>> {
-    const std::string window = window_label(c, *label);
+    const std::string window = window_label(c, args->window);
     auto found = c.app().windows().find(window);
     if (!found) return std::shared_ptr<std::promise<void>>();
     auto container = c.container_arg();
     if (!container) return std::unexpected(container.error());
     std::optional<platform::LogicalPosition> position;
-    if (*at) position = (*at)->to_logical(found->native->scale_factor());
+    if (args->at) position = args->at->to_logical(found->native->scale_factor());
     auto dismissed = std::make_shared<std::promise<void>>();
     platform.popup_menu(
         window, (*container)->snapshot_children(), position,
@@ -56,10 +54,10 @@ Result<Answer> popup(const MenuCall& c) {
 }
 
 Result<Answer> set_as_app_menu(const MenuCall& c) {
-  auto rid = c.invocation.required("rid", json::as_u32);
-  if (!rid) return std::unexpected(rid.error());
+  auto args = decode_args<RidArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
   auto answer = shell::run_on_main(c.app().platform(), [&]() -> Result<Answer> {
-    return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
+    return and_then(c.lookup({args->rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
       auto previous = c.application.replace(menu);
       if (!previous) return value(nullptr);
       return c.hand_out(previous);
@@ -71,14 +69,12 @@ Result<Answer> set_as_app_menu(const MenuCall& c) {
 
 // Windows here show the application's bar; only the window's record changes.
 Result<Answer> set_as_window_menu(const MenuCall& c) {
-  auto rid = c.invocation.required("rid", json::as_u32);
-  if (!rid) return std::unexpected(rid.error());
-  auto label = c.invocation.optional("window", json::as_string);
-  if (!label) return std::unexpected(label.error());
+  auto args = decode_args<WindowMenuArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
   auto answer = shell::run_on_main(c.app().platform(), [&]() -> Result<Answer> {
-    const std::string window = window_label(c, *label);
+    const std::string window = window_label(c, args->window);
     if (!c.app().windows().find(window)) return value(nullptr);
-    return and_then(c.lookup({*rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
+    return and_then(c.lookup({args->rid, MenuKind::menu}), [&](const MenuPtr& menu) -> Result<Answer> {
       auto previous = c.application.state().replace_window_menu(window, menu);
       if (!previous) return value(nullptr);
       return c.hand_out(previous);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/menu_arguments.hpp"
 #include "commands/menu_result.hpp"
-#include "util/json.hpp"
 
 namespace lomir::commands::menu {
 
@@ -12,19 +12,17 @@ Result<MenuPtr> MenuCall::lookup(EntityRef ref) const {
 }
 
 Result<MenuPtr> MenuCall::entity_arg(std::initializer_list<MenuKind> kinds) const {
-  auto rid = invocation.required("rid", json::as_u32);
-  if (!rid) return std::unexpected(rid.error());
-  auto kind = invocation.required("kind", read_kind);
-  if (!kind) return std::unexpected(kind.error());
-  if (std::ranges::find(kinds, *kind) == kinds.end()) return fail(std::string(unexpected_kind_text));
-  return lookup({*rid, *kind});
+  auto args = decode_args<EntityArgs>(invocation);
+  if (!args) return std::unexpected(args.error());
+  if (std::ranges::find(kinds, args->kind) == kinds.end()) return fail(std::string(unexpected_kind_text));
+  return lookup({args->rid, args->kind});
 }
 
 Result<MenuPtr> MenuCall::container_arg() const { return entity_arg({MenuKind::menu, MenuKind::submenu}); }
 
 Result<MenuPtr> MenuCall::rid_arg(MenuKind kind) const {
-  return and_then(invocation.required("rid", json::as_u32), [&](std::uint32_t rid) {
-    return lookup({rid, kind});
+  return and_then(decode_args<RidArgs>(invocation), [&](const RidArgs& args) {
+    return lookup({args.rid, kind});
   });
 }
 

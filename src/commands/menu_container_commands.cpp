@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/channel.hpp"
+#include "commands/menu_arguments.hpp"
 #include "commands/menu_builder.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/menu_result.hpp"
@@ -14,13 +15,11 @@ namespace {
 using boost::json::value;
 
 Result<Answer> create(const MenuCall& c) {
-  auto kind = c.invocation.required("kind", read_kind);
-  if (!kind) return std::unexpected(kind.error());
-  auto options = c.invocation.optional("options", read_new_options);
-  if (!options) return std::unexpected(options.error());
+  auto args = decode_args<NewArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
   auto channel = bridge::read_channel(c.invocation, "handler");
   if (!channel) return std::unexpected(channel.error());
-  auto made = and_then(describe_new(*kind, std::move(*options).value_or(NewOptions{})),
+  auto made = and_then(describe_new(args->kind, std::move(args->options).value_or(NewOptions{})),
                        [&](const ItemDescription& d) { return build_entity(c, d); });
   if (!made) return std::unexpected(made.error());
   // Every kind routes its id, containers included.
@@ -36,17 +35,17 @@ enum class Place { append, prepend, insert };
 Result<Answer> place(const MenuCall& c, Place how) {
   auto container = c.container_arg();
   if (!container) return std::unexpected(container.error());
-  auto descriptions = c.invocation.required("items", read_item_descriptions);
+  auto descriptions = decode_args<ItemsArgs>(c.invocation);
   if (!descriptions) return std::unexpected(descriptions.error());
   std::size_t position = 0;
   if (how == Place::insert) {
-    auto given = c.invocation.required("position", json::as_u64);
+    auto given = decode_args<PositionArgs>(c.invocation);
     if (!given) return std::unexpected(given.error());
-    position = std::size_t(*given);
+    position = std::size_t(given->position);
   }
   Result<void> outcome;
-  for (std::size_t k = 0; k < descriptions->size() && outcome; ++k) {
-    outcome = and_then(build_entity(c, (*descriptions)[k]), [&](const shell::MenuPtr& item) {
+  for (std::size_t k = 0; k < descriptions->items.size() && outcome; ++k) {
+    outcome = and_then(build_entity(c, descriptions->items[k]), [&](const shell::MenuPtr& item) {
       switch (how) {
         case Place::append:
           return (*container)->append(item);
@@ -69,10 +68,10 @@ Result<Answer> insert(const MenuCall& c) { return place(c, Place::insert); }
 Result<Answer> remove(const MenuCall& c) {
   auto container = c.container_arg();
   if (!container) return std::unexpected(container.error());
-  auto ref = c.invocation.required("item", read_entity_ref);
+  auto ref = decode_args<ItemArgs>(c.invocation);
   if (!ref) return std::unexpected(ref.error());
-  if (ref->kind == shell::MenuKind::menu) return fail(std::string(unexpected_kind_text));
-  auto item = c.lookup(*ref);
+  if (ref->item.kind == shell::MenuKind::menu) return fail(std::string(unexpected_kind_text));
+  auto item = c.lookup(ref->item);
   if (!item) return std::unexpected(item.error());
   if (auto removed = (*container)->remove(**item); !removed) return std::unexpected(removed.error());
   c.application.refresh(**container);
@@ -82,9 +81,9 @@ Result<Answer> remove(const MenuCall& c) {
 Result<Answer> remove_at(const MenuCall& c) {
   auto container = c.container_arg();
   if (!container) return std::unexpected(container.error());
-  auto position = c.invocation.required("position", json::as_u64);
+  auto position = decode_args<PositionArgs>(c.invocation);
   if (!position) return std::unexpected(position.error());
-  auto removed = (*container)->remove_at(std::size_t(*position));
+  auto removed = (*container)->remove_at(std::size_t(position->position));
   if (!removed) return value(nullptr);
   c.application.refresh(**container);
   return c.hand_out_with_kind(removed);
@@ -105,9 +104,9 @@ Result<Answer> items(const MenuCall& c) {
 Result<Answer> get(const MenuCall& c) {
   auto container = c.container_arg();
   if (!container) return std::unexpected(container.error());
-  auto id = c.invocation.required("id", json::as_string);
+  auto id = decode_args<IdArgs>(c.invocation);
   if (!id) return std::unexpected(id.error());
-  auto found = (*container)->find(*id);
+  auto found = (*container)->find(id->id);
   if (!found) return value(nullptr);
   return c.hand_out_with_kind(found);
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/menu_arguments.hpp"
 #include "commands/menu_commands.hpp"
 #include "commands/menu_result.hpp"
 #include "util/json.hpp"
@@ -32,8 +33,8 @@ Result<Answer> text(const MenuCall& c) {
 Result<Answer> set_text(const MenuCall& c) {
   auto e = c.entity_arg(kTextKinds);
   if (!e) return std::unexpected(e.error());
-  return transform(c.invocation.required("text", json::as_string), [&](const std::string& text) {
-    (*e)->set_text(text);
+  return transform(decode_args<TextArgs>(c.invocation), [&](const TextArgs& args) {
+    (*e)->set_text(args.text);
     return changed(c, **e);
   });
 }
@@ -46,8 +47,8 @@ Result<Answer> is_enabled(const MenuCall& c) {
 Result<Answer> set_enabled(const MenuCall& c) {
   auto e = c.entity_arg(kEnabledKinds);
   if (!e) return std::unexpected(e.error());
-  return transform(c.invocation.required("enabled", json::as_bool), [&](bool enabled) {
-    (*e)->set_enabled(enabled);
+  return transform(decode_args<EnabledArgs>(c.invocation), [&](const EnabledArgs& args) {
+    (*e)->set_enabled(args.enabled);
     return changed(c, **e);
   });
 }
@@ -55,9 +56,9 @@ Result<Answer> set_enabled(const MenuCall& c) {
 Result<Answer> set_accelerator(const MenuCall& c) {
   auto e = c.entity_arg(kAcceleratorKinds);
   if (!e) return std::unexpected(e.error());
-  auto text = c.invocation.optional("accelerator", json::as_string);
-  if (!text) return std::unexpected(text.error());
-  return transform((*e)->set_accelerator(*text), [&] { return changed(c, **e); });
+  auto args = decode_args<AcceleratorArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
+  return transform((*e)->set_accelerator(args->accelerator), [&] { return changed(c, **e); });
 }
 
 Result<Answer> is_checked(const MenuCall& c) {
@@ -66,12 +67,10 @@ Result<Answer> is_checked(const MenuCall& c) {
 }
 
 Result<Answer> set_checked(const MenuCall& c) {
-  auto rid = c.invocation.required("rid", json::as_u32);
-  if (!rid) return std::unexpected(rid.error());
-  auto checked = c.invocation.required("checked", json::as_bool);
-  if (!checked) return std::unexpected(checked.error());
-  return transform(c.lookup({*rid, MenuKind::check}), [&](const MenuPtr& e) {
-    e->set_checked(*checked);
+  auto args = decode_args<CheckedArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
+  return transform(c.lookup({args->rid, MenuKind::check}), [&](const MenuPtr& e) {
+    e->set_checked(args->checked);
     return changed(c, *e);
   });
 }
@@ -79,10 +78,11 @@ Result<Answer> set_checked(const MenuCall& c) {
 Result<Answer> set_icon(const MenuCall& c) {
   auto e = c.entity_arg(kIconKinds);
   if (!e) return std::unexpected(e.error());
-  auto icon = c.invocation.optional("icon", read_icon);
-  if (!icon) return std::unexpected(icon.error());
+  auto args = decode_args<IconArgs>(c.invocation);
+  if (!args) return std::unexpected(args.error());
   // None removes both kinds of icon.
-  auto resolved = *icon ? resolve_icon(**icon, c.table()) : Result<shell::MenuIcon>(shell::MenuIcon{});
+  auto resolved =
+      args->icon ? resolve_icon(*args->icon, c.table()) : Result<shell::MenuIcon>(shell::MenuIcon{});
   auto set = and_then(resolved, [&](shell::MenuIcon chosen) { return (*e)->set_icon(std::move(chosen)); });
   return transform(set, [&] { return changed(c, **e); });
 }
