@@ -30,8 +30,8 @@ struct EntityArgs {
 struct NewArgs {
   shell::MenuKind kind = shell::MenuKind::menu;
   std::optional<NewOptions> options;
-  static constexpr auto fields = std::tuple{arg<&NewArgs::kind>("kind", read_kind),
-                                            arg<&NewArgs::options>("options", read_new_options)};
+  static constexpr auto fields =
+      std::tuple{arg<&NewArgs::kind>("kind", read_kind), arg<&NewArgs::options>("options", read_new_options)};
 };
 
 struct ItemsArgs {
