@@ -15,6 +15,7 @@
   const shell = window.__SHELL_INTERNALS__
   const phase = new URLSearchParams(location.search).get('phase') || 'scheme'
   const MiB = 1024 * 1024
+  let only = ''
 
   function report(value) {
     return fetch('/report', { method: 'POST', body: JSON.stringify(value) })
@@ -98,8 +99,11 @@
     return seconds
   }
 
-  // Records `name` as `per / seconds` of the measured `body`.
-  async function rate(figures, name, per, operations, body) {
+  // Records `name` as `per / seconds` of the measured `body`, after one
+  // untimed `warm` run. Skipped unless the name contains the run's `only`.
+  async function rate(figures, name, per, operations, warm, body) {
+    if (!name.includes(only)) return
+    await warm()
     figures[name] = per / (await timed(name, operations, body))
   }
 
@@ -158,43 +162,35 @@
 
   async function schemeFigures(s) {
     const figures = {}
-    await sequential(s.warmCalls)
-    await rate(figures, 'small calls, scheme, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
-    await concurrent(s.warmCalls)
-    await rate(figures, 'small calls, scheme, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
-
-    await bytesRoundTrip(s.bytes, s.warmRepeats)
-    await rate(figures, 'bytes round trip (MiB/s)', (s.bytes * s.bytesRepeats) / MiB, s.bytesRepeats, () =>
-      bytesRoundTrip(s.bytes, s.bytesRepeats)
-    )
-
-    await imageRoundTrip(s.imageSide, 1)
-    await rate(figures, 'image new + rgba (images/s)', s.imageRepeats, s.imageRepeats, () =>
-      imageRoundTrip(s.imageSide, s.imageRepeats)
-    )
-
-    await stream('raw', s.rawChunk * 4, s.rawChunk)
-    await rate(figures, 'channel, fetched raw (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.rawChunk, () =>
-      stream('raw', s.streamTotal, s.rawChunk)
-    )
-    await stream('json', s.jsonChunk * 64, s.jsonChunk)
-    await rate(figures, 'channel, inline JSON (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.jsonChunk, () =>
-      stream('json', s.streamTotal, s.jsonChunk)
-    )
+    await rate(figures, 'small calls, scheme, sequential (calls/s)', s.calls, s.calls,
+      () => sequential(s.warmCalls), () => sequential(s.calls))
+    await rate(figures, 'small calls, scheme, concurrent (calls/s)', s.calls, s.calls,
+      () => concurrent(s.warmCalls), () => concurrent(s.calls))
+    await rate(figures, 'bytes round trip (MiB/s)', (s.bytes * s.bytesRepeats) / MiB, s.bytesRepeats,
+      () => bytesRoundTrip(s.bytes, s.warmRepeats), () => bytesRoundTrip(s.bytes, s.bytesRepeats))
+    await rate(figures, 'image new + rgba (images/s)', s.imageRepeats, s.imageRepeats,
+      () => imageRoundTrip(s.imageSide, 1), () => imageRoundTrip(s.imageSide, s.imageRepeats))
+    await rate(figures, 'channel, fetched raw (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.rawChunk,
+      () => stream('raw', s.rawChunk * 4, s.rawChunk), () => stream('raw', s.streamTotal, s.rawChunk))
+    await rate(figures, 'channel, inline JSON (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.jsonChunk,
+      () => stream('json', s.jsonChunk * 64, s.jsonChunk), () => stream('json', s.streamTotal, s.jsonChunk))
     return figures
   }
 
   async function messageFigures(s) {
     const figures = {}
-    await sequential(s.warmCalls) // the shell's transport falls back here
-    await rate(figures, 'small calls, message, sequential (calls/s)', s.calls, s.calls, () => sequential(s.calls))
-    await concurrent(s.warmCalls)
-    await rate(figures, 'small calls, message, concurrent (calls/s)', s.calls, s.calls, () => concurrent(s.calls))
+    // The shell's transport falls back to the message port on the first call.
+    await sequential(1)
+    await rate(figures, 'small calls, message, sequential (calls/s)', s.calls, s.calls,
+      () => sequential(s.warmCalls), () => sequential(s.calls))
+    await rate(figures, 'small calls, message, concurrent (calls/s)', s.calls, s.calls,
+      () => concurrent(s.warmCalls), () => concurrent(s.calls))
     return figures
   }
 
   async function run() {
     const sizes = await (await fetch('config')).json()
+    only = sizes.only || ''
     const figures = phase === 'message' ? await messageFigures(sizes) : await schemeFigures(sizes)
     for (const [name, value] of Object.entries(figures)) log(`${name}: ${value.toFixed(1)}`)
     await report({ event: 'figures', phase, figures })

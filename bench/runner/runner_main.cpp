@@ -4,7 +4,8 @@
 // figure and the median of the per-round ratios shell / baseline.
 //
 // Usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR
-//                           [--rounds N] [--smoke] [--limit SECONDS]
+//                           [--rounds N] [--smoke] [--limit SECONDS] [--only TEXT]
+// --only measures just the figures whose names contain TEXT.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,18 +38,23 @@ struct Options {
   int rounds = 5;
   bool smoke = false;
   int limit_seconds = 900;
+  std::string only;
 };
 
 // Sizes the page works with; the smoke run only proves every path runs.
-bj::object page_sizes(bool smoke) {
+bj::object page_sizes(bool smoke, const std::string& only) {
   constexpr double MiB = 1024 * 1024;
-  if (smoke)
-    return {{"warmCalls", 10},   {"calls", 20},      {"bytes", 4096},     {"warmRepeats", 1},
-            {"bytesRepeats", 2}, {"imageSide", 16},  {"imageRepeats", 1}, {"streamTotal", 4 * MiB},
-            {"rawChunk", MiB},   {"jsonChunk", 4096}};
-  return {{"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},  {"warmRepeats", 3},
-          {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3}, {"streamTotal", 256 * MiB},
-          {"rawChunk", MiB},    {"jsonChunk", 4096}};
+  bj::object sizes =
+      smoke
+          ? bj::object{{"warmCalls", 10},   {"calls", 20},      {"bytes", 4096},     {"warmRepeats", 1},
+                       {"bytesRepeats", 2}, {"imageSide", 16},  {"imageRepeats", 1}, {"streamTotal", 4 * MiB},
+                       {"rawChunk", MiB},   {"jsonChunk", 4096}}
+          : bj::object{
+                {"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},  {"warmRepeats", 3},
+                {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3}, {"streamTotal", 256 * MiB},
+                {"rawChunk", MiB},    {"jsonChunk", 4096}};
+  sizes["only"] = only;
+  return sizes;
 }
 
 std::string read_file(const std::string& path) {
@@ -255,7 +261,7 @@ Run run_once(const std::string& program, const std::string& url, const Options& 
   Run run;
   run.loop = g_main_loop_new(nullptr, FALSE);
   run.page_dir = options.page;
-  run.sizes = bj::serialize(page_sizes(options.smoke));
+  run.sizes = bj::serialize(page_sizes(options.smoke, options.only));
   current = &run;
 
   const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -355,6 +361,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--limit" && has_value)
       options.limit_seconds = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--only" && has_value)
+      options.only = argv[++i];
     else if (arg == "--smoke")
       options.smoke = true;
     else
@@ -371,7 +379,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fputs(
         "usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR "
-        "[--rounds N] [--smoke] [--limit SECONDS]\n",
+        "[--rounds N] [--smoke] [--limit SECONDS] [--only TEXT]\n",
         stderr);
     return 2;
   }

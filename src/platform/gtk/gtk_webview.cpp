@@ -25,24 +25,31 @@ constexpr const char* kImplKey = "lomir-webview";
 // it, not by whatever the view shows by the time it arrives.
 constexpr const char* kRelayWorld = "lomir-relay";
 
+// Whether the document is one the shell trusts, settled once when it starts:
+// a document keeps its origin for life, and the property is defined before
+// any page script runs and cannot be redefined, so answers check a flag
+// instead of reading the location on every evaluation. Where it is missing
+// (no document script ran yet) the check fails.
+constexpr const char* kLocalPageFlag = "__SHELL_LOCAL_PAGE__";
+
+std::string local_page_flag_script(const std::string& test) {
+  return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", kLocalPageFlag,
+                     test);
+}
+
+// The relay posts one string, the document's URL and the message joined by
+// a line break: a parsed URL never holds one, and a string crosses to this
+// process cheaper than an object.
 std::string relay_script() {
   return fmt::format(
       "(() => {{\n"
       "  const documentUrl = window.location.href\n"
       "  const handler = window.webkit.messageHandlers.ipc\n"
       "  window.addEventListener('{}', (event) => {{\n"
-      "    if (typeof event.detail === 'string') handler.postMessage({{ url: documentUrl, message: "
-      "event.detail }})\n"
+      "    if (typeof event.detail === 'string') handler.postMessage(documentUrl + '\\n' + event.detail)\n"
       "  }}, true)\n"
       "}})()\n",
       page_message_event);
-}
-
-std::string string_member(JSCValue* object, const char* name) {
-  const auto member = GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-  if (!jsc_value_is_string(member.get())) return {};
-  const GText chars(jsc_value_to_string(member.get()));
-  return chars ? chars.get() : "";
 }
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
@@ -211,7 +218,9 @@ WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
 
 void WebViewImpl::build(GtkContainer* parent) {
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  for (const std::string& source : description_.user_scripts) {
+  std::vector<std::string> page_scripts{local_page_flag_script(description_.local_page_test)};
+  page_scripts.insert(page_scripts.end(), description_.user_scripts.begin(), description_.user_scripts.end());
+  for (const std::string& source : page_scripts) {
     const UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                                    nullptr));
@@ -286,7 +295,7 @@ void WebViewImpl::evaluate(std::string script) {
 }
 
 void WebViewImpl::evaluate_in_local_page(std::string script) {
-  evaluate(fmt::format("if ({}) {{\n{}\n}}", description_.local_page_test, script));
+  evaluate(fmt::format("if (window.{} === true) {{\n{}\n}}", kLocalPageFlag, script));
 }
 
 void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {
@@ -397,12 +406,16 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
-  // Only the relay posts here, always as { url, message } with two strings.
+  // Only the relay posts here, always "<url>\n<message>".
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_object(value)) return;
-  std::string url = string_member(value, "url");
-  if (url.empty()) return;
-  impl.description_.ipc_handler(impl.description_.label, string_member(value, "message"), std::move(url));
+  if (!jsc_value_is_string(value)) return;
+  const GText chars(jsc_value_to_string(value));
+  if (!chars) return;
+  const std::string_view text = chars.get();
+  const auto split = text.find('\n');
+  if (split == std::string_view::npos || split == 0) return;
+  impl.description_.ipc_handler(impl.description_.label, std::string(text.substr(split + 1)),
+                                std::string(text.substr(0, split)));
 }
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
