@@ -58,7 +58,7 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   if (!accepts_key(head->request)) return;
   auto finish = [this, webview, head = std::make_shared<SchemeHead>(std::move(*head)),
                  respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) {
-    auto decoded = decode_scheme_body(std::move(*head), body, too_large);
+    auto decoded = decode_scheme_body(std::move(*head), std::move(body), too_large);
     if (!decoded) return respond(plain_response(500, decoded.error().message));
     dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
              [respond](BridgeReply reply) { respond(scheme_response(std::move(reply))); });

@@ -108,15 +108,14 @@ Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request) {
   return head;
 }
 
-Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::span<const std::uint8_t> body,
-                                         bool too_large) {
+Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8_t> body, bool too_large) {
   static const MediaType octet_stream{"application", "octet-stream", {}};
   static const MediaType json_type{"application", "json", {}};
   BridgeRequest& out = head.request;
   const MediaType& media = head.media;
   if (too_large) return fail(fmt::format("request body is larger than {} bytes", platform::max_scheme_body));
   if (media == octet_stream) {
-    out.body = Bytes(body.begin(), body.end());
+    out.body = Bytes(std::move(body));
   } else if (media == json_type) {
     if (body.empty()) {
       out.body = boost::json::value(boost::json::object());

@@ -1,7 +1,6 @@
 #pragma once
 // Turns what a transport delivered into a BridgeRequest.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ struct SchemeHead {
 };
 Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request);
 // The last step: the body (or that it was over the cap) read by the head's media type.
-Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::span<const std::uint8_t> body, bool too_large);
+Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8_t> body, bool too_large);
 
 // Messages past this are refused undecoded, as bodies past the cap are.
 inline constexpr std::size_t max_message_size = platform::max_scheme_body;

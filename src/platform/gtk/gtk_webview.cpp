@@ -74,13 +74,15 @@ std::vector<std::string> file_paths(GtkSelectionData* selection) {
   return paths;
 }
 
-// Reads one request body in chunks on the main loop, at most one byte past
-// the cap, then hands it over (nothing and true when it was over the cap).
+// Reads one request body, at most one byte past the cap, then hands it over
+// (nothing and true when it was over the cap). What the stream already
+// holds (a body in memory) is read at once, without a main loop turn per
+// chunk; the rest in chunks on the main loop.
 class BodyRead {
  public:
   static void start(GInputStream* stream, SchemeBodyReceiver done) {
     if (stream == nullptr) return done({}, false);
-    (new BodyRead(stream, std::move(done)))->read_chunk();
+    (new BodyRead(stream, std::move(done)))->read_available();
   }
 
   BodyRead(const BodyRead&) = delete;
@@ -90,12 +92,37 @@ class BodyRead {
   BodyRead(GInputStream* stream, SchemeBodyReceiver done)
       : stream_(GObjectRef<GInputStream>::ref(stream)), done_(std::move(done)) {}
 
+  // Room for the next read: small at first, then as much again as was
+  // read, so a small body never pays for a large zeroed buffer and a large
+  // one takes few reads.
+  std::size_t make_room() {
+    constexpr std::size_t first = 16u << 10;
+    constexpr std::size_t most = 4u << 20;
+    if (filled_ == body_.size())
+      body_.resize(std::min(filled_ + std::clamp(filled_, first, most), max_scheme_body + 1));
+    return body_.size() - filled_;
+  }
+
+  void read_available() {
+    auto* pollable =
+        G_IS_POLLABLE_INPUT_STREAM(stream_.get()) ? G_POLLABLE_INPUT_STREAM(stream_.get()) : nullptr;
+    if (pollable == nullptr || !g_pollable_input_stream_can_poll(pollable)) return read_chunk();
+    for (;;) {
+      const std::size_t room = make_room();
+      GError* error = nullptr;
+      const gssize read =
+          g_pollable_input_stream_read_nonblocking(pollable, body_.data() + filled_, room, nullptr, &error);
+      if (read < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+        g_error_free(error);
+        return read_chunk();
+      }
+      if (!took(read, error)) return;
+    }
+  }
+
   void read_chunk() {
-    constexpr std::size_t chunk = 256u << 10;
-    offset_ = body_.size();
-    const std::size_t want = std::min(chunk, max_scheme_body + 1 - offset_);
-    body_.resize(offset_ + want);
-    g_input_stream_read_async(stream_.get(), body_.data() + offset_, want, G_PRIORITY_DEFAULT, nullptr,
+    const std::size_t room = make_room();
+    g_input_stream_read_async(stream_.get(), body_.data() + filled_, room, G_PRIORITY_DEFAULT, nullptr,
                               on_read, this);
   }
 
@@ -103,20 +130,30 @@ class BodyRead {
     auto* self = static_cast<BodyRead*>(data);
     GError* error = nullptr;
     const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    if (self->took(read, error)) self->read_chunk();
+  }
+
+  // Keeps what a read brought; true while there is more to read. Otherwise
+  // the body is handed over and this reader is gone.
+  bool took(gssize read, GError* error) {
     const GErrorHolder held_error(error);
-    self->body_.resize(self->offset_ + static_cast<std::size_t>(std::max<gssize>(read, 0)));
-    if (read > 0 && self->body_.size() <= max_scheme_body) return self->read_chunk();
+    filled_ += static_cast<std::size_t>(std::max<gssize>(read, 0));
+    if (read > 0 && filled_ <= max_scheme_body) return true;
     if (error != nullptr) logger()->error("failed to read a request body: {}", error->message);
-    std::unique_ptr<BodyRead> done(self);
-    const bool too_large = self->body_.size() > max_scheme_body;
-    if (too_large) self->body_ = {};
-    self->done_(std::move(self->body_), too_large);
+    std::unique_ptr<BodyRead> done(this);
+    const bool too_large = filled_ > max_scheme_body;
+    if (too_large)
+      body_ = {};
+    else
+      body_.resize(filled_);
+    done_(std::move(body_), too_large);
+    return false;
   }
 
   GObjectRef<GInputStream> stream_;
   SchemeBodyReceiver done_;
-  std::vector<std::uint8_t> body_;
-  std::size_t offset_ = 0;
+  std::vector<std::uint8_t> body_;  // read bytes, then room for the next read
+  std::size_t filled_ = 0;
 };
 
 // Header text that libsoup would refuse (it must not break the response).
