@@ -76,7 +76,7 @@ BENCHMARK(BM_RgbaArgBaseline_FromChars)->Unit(benchmark::kMicrosecond);
 void BM_RgbaArg_GeneralFromText(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto inv = invocation(bridge::JsonText{payload_text()});
+    auto inv = invocation(bridge::JsonText{{payload_text().begin(), payload_text().end()}});
     state.ResumeTiming();
     auto bytes = inv.required("rgba", lomir::commands::read_byte_array);
     if (!bytes || bytes->size() != kElements) state.SkipWithError("not read");

@@ -79,7 +79,7 @@ void BM_New_FromSchemeRequest(benchmark::State& state) {
     auto response = deliver(std::move(request));
     state.PauseTiming();
     if (!lomir::bench::is_ok(response)) state.SkipWithError("image.new failed");
-    auto rid = std::stoul(std::string(response.body.begin(), response.body.end()));
+    auto rid = std::stoul(std::string(response.body.text()));
     (void)table().close(std::uint32_t(rid));
     state.ResumeTiming();
   }

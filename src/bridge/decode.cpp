@@ -120,9 +120,9 @@ Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8
     if (body.empty()) {
       out.body = boost::json::value(boost::json::object());
     } else {
-      std::string text(body.begin(), body.end());
-      if (auto valid = json::validate(text); !valid) return std::unexpected(valid.error());
-      out.body = JsonText{std::move(text)};
+      JsonText text{std::move(body)};
+      if (auto valid = json::validate(text.text()); !valid) return std::unexpected(valid.error());
+      out.body = std::move(text);
     }
   } else {
     return fail(fmt::format("content type {} is not implemented", media.to_string()));

@@ -24,16 +24,16 @@ Error Invocation::wrap(std::string_view key, std::string_view inner) const {
 const boost::json::value& Invocation::payload() {
   if (const auto* tree = std::get_if<boost::json::value>(&request_->body)) return *tree;
   if (!parsed_) {
-    const auto& text = std::get<JsonText>(request_->body).text;
-    auto value = json::parse(text);  // validated when decoded
+    auto value = json::parse(std::get<JsonText>(request_->body).text());  // validated when decoded
     parsed_ = std::make_shared<boost::json::value>(value ? std::move(*value) : boost::json::value());
   }
   return *parsed_;
 }
 
-const std::string* Invocation::payload_text() const {
+std::optional<std::string_view> Invocation::payload_text() const {
   const auto* text = std::get_if<JsonText>(&request_->body);
-  return text ? &text->text : nullptr;
+  if (!text) return std::nullopt;
+  return text->text();
 }
 
 Result<const boost::json::value*> Invocation::member(std::string_view key, bool required) {

@@ -34,7 +34,7 @@ class Invocation {
   // optional arguments); errors are already wrapped for the page.
   Result<const boost::json::value*> member(std::string_view key, bool required);
   // The payload's JSON text when it arrived as text (for direct readers).
-  const std::string* payload_text() const;
+  std::optional<std::string_view> payload_text() const;
 
   template <typename Read>
   auto required(std::string_view key, Read read)

@@ -38,7 +38,7 @@ platform::SchemeResponse plain_response(std::uint16_t status, std::string_view t
   r.status = status;
   r.headers = base_headers();
   r.headers.emplace_back("Content-Type", "text/plain");
-  r.body.assign(text.begin(), text.end());
+  r.body = std::string(text);
   return r;
 }
 
@@ -60,7 +60,7 @@ platform::SchemeResponse scheme_response(BridgeReply reply) {
         if constexpr (std::is_same_v<T, JsonReply>) {
           r.headers.emplace_back("Content-Type", "application/json");
           r.headers.emplace_back("Shell-Response", "ok");
-          r.body.assign(value.json.begin(), value.json.end());
+          r.body = std::move(value.json);
         } else if constexpr (std::is_same_v<T, BytesReply>) {
           r.headers.emplace_back("Content-Type", "application/octet-stream");
           r.headers.emplace_back("Shell-Response", "ok");
@@ -68,8 +68,7 @@ platform::SchemeResponse scheme_response(BridgeReply reply) {
         } else {
           r.headers.emplace_back("Content-Type", "application/json");
           r.headers.emplace_back("Shell-Response", "error");
-          std::string text = json::dump(value.value);
-          r.body.assign(text.begin(), text.end());
+          r.body = json::dump(value.value);
         }
       },
       reply);

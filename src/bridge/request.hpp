@@ -25,9 +25,11 @@ class Headers {
   std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-// JSON that arrived as text and was only checked; read on demand.
+// JSON that arrived as text and was only checked; read on demand. Kept in
+// the bytes it arrived in, so a large body is not copied into a string.
 struct JsonText {
-  std::string text;
+  std::vector<std::uint8_t> bytes;
+  std::string_view text() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 };
 using Body = std::variant<boost::json::value, JsonText, Bytes>;
 

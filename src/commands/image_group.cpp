@@ -38,7 +38,7 @@ Result<std::uint32_t> read_u32(Invocation& i, std::string_view key, const boost:
 // plain shape; anything else goes through the general reader, which words
 // every failure.
 Result<NewArgs> read_new_args(Invocation& i) {
-  if (const std::string* text = i.payload_text()) {
+  if (const auto text = i.payload_text()) {
     if (auto scanned = scan_rgba_payload(*text); scanned && scanned->width && scanned->height) {
       auto width = read_u32(i, "width", *scanned->width);
       if (!width) return std::unexpected(width.error());

@@ -66,10 +66,31 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // ---- web view requests ----------------------------------------------------
 
+// A response body, kept in whichever form it was made (bytes, or text such
+// as JSON), so a large answer is never copied from one into the other.
+class ResponseBody {
+ public:
+  ResponseBody() = default;
+  ResponseBody(std::vector<std::uint8_t> bytes) : owned_(std::move(bytes)) {}
+  ResponseBody(std::string text) : owned_(std::move(text)) {}
+
+  const std::uint8_t* data() const {
+    return std::visit([](const auto& v) { return reinterpret_cast<const std::uint8_t*>(v.data()); }, owned_);
+  }
+  std::size_t size() const {
+    return std::visit([](const auto& v) { return v.size(); }, owned_);
+  }
+  bool empty() const { return size() == 0; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data()), size()}; }
+
+ private:
+  std::variant<std::vector<std::uint8_t>, std::string> owned_;
+};
+
 struct SchemeResponse {
   std::uint16_t status = 200;
   HeaderList headers;  // Content-Type among them
-  std::vector<std::uint8_t> body;
+  ResponseBody body;
 };
 
 // Answers one scheme request. May be called from any thread, at most once.

@@ -43,8 +43,7 @@ platform::SchemeResponse serve_asset(const AssetTable& assets, std::string_view 
   log->error("asset not found: {}", path);
   response.status = 500;
   response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", window_origin}};
-  std::string text = "asset not found: " + path;
-  response.body.assign(text.begin(), text.end());
+  response.body = "asset not found: " + path;
   return response;
 }
 

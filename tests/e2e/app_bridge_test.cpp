@@ -58,7 +58,7 @@ std::shared_ptr<bridge::CommandTable> stand_in_image_group(std::shared_ptr<std::
     if (const auto* bytes = std::get_if<bridge::Bytes>(&request.body)) {
       call.body = array_of(*bytes);
     } else if (const auto* text = std::get_if<bridge::JsonText>(&request.body)) {
-      call.body = parse_report(text->text);
+      call.body = parse_report(std::string(text->text()));
     } else {
       call.body = std::get<bj::value>(request.body);
     }

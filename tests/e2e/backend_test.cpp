@@ -216,8 +216,7 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
         } else {
           response.headers.emplace_back("Content-Type", "application/json");
           response.headers.emplace_back("Shell-Response", "ok");
-          const std::string body = R"({"echo":41})";
-          response.body.assign(body.begin(), body.end());
+          response.body = std::string(R"({"echo":41})");
         }
         respond(std::move(response));
       });

@@ -198,7 +198,7 @@ TEST(SchemeTransport, MissingWebView) {
     if (name == "ipc") handler("gone", request, [&](platform::SchemeResponse r) { got = r; });
   ASSERT_TRUE(got);
   EXPECT_EQ(got->status, 500);
-  EXPECT_EQ(std::string(got->body.begin(), got->body.end()), "failed to acquire webview reference");
+  EXPECT_EQ(got->body.text(), "failed to acquire webview reference");
 }
 
 TEST(Dispatch, NamesAccessAndLookup) {

@@ -103,8 +103,7 @@ std::optional<HttpAnswer> Harness::send(const platform::SchemeRequest& request,
     handler(webview_label, request, [answer, count, mutex](platform::SchemeResponse response) {
       std::lock_guard lock(*mutex);
       ++*count;
-      *answer = HttpAnswer{response.status, response.headers,
-                           std::string(response.body.begin(), response.body.end())};
+      *answer = HttpAnswer{response.status, response.headers, std::string(response.body.text())};
     });
   }
   pump_until([&] { return count->load() > 0; }, timeout_ms);

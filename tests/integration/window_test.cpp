@@ -390,7 +390,7 @@ class PendingCall {
       if (scheme != "ipc") continue;
       handler("main", request, [state = state_](platform::SchemeResponse r) {
         std::lock_guard lock(state->mutex);
-        state->body.assign(r.body.begin(), r.body.end());
+        state->body = r.body.text();
         state->done = true;
       });
     }

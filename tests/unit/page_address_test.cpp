@@ -72,7 +72,7 @@ TEST(AssetHandler, EveryRequestEndsNotFound) {
   for (const auto& [uri, path] : cases) {
     auto r = serve_asset({}, uri, "https://maker.example");
     EXPECT_EQ(r.status, 500);
-    EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "asset not found: " + path) << uri;
+    EXPECT_EQ(r.body.text(), "asset not found: " + path) << uri;
     EXPECT_EQ(r.headers, (platform::HeaderList{{"Content-Type", "text/plain"},
                                                {"Access-Control-Allow-Origin", "https://maker.example"}}));
   }

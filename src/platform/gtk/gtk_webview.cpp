@@ -201,7 +201,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     const auto view = view_.lock();
     if (!view || !view->alive()) return;  // the view is gone: nobody to answer
     // GLib takes the body over as it is, without a copy.
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    auto* body = new ResponseBody(std::move(response.body));
     const gsize length = body->size();
     const GBytesHolder bytes(g_bytes_new_with_free_func(body->data(), length, delete_body, body));
     const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
@@ -226,7 +226,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     webkit_uri_scheme_request_finish_with_response(request_.get(), native);
   }
 
-  static void delete_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
+  static void delete_body(gpointer body) { delete static_cast<ResponseBody*>(body); }
 
   GObjectRef<WebKitURISchemeRequest> request_;
   std::shared_ptr<PostQueue> queue_;
