@@ -222,9 +222,12 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
                                         R"(;
     })();
   </script>)"));
-  // The foreign page sets traps where the studio's deliveries would land.
+  // The foreign page sets traps where the studio's deliveries would land,
+  // and tries to pass for a trusted document.
   foreign.add_page("/foreign.html", html_page(R"(<script>
     const heard = [];
+    try { Object.defineProperty(window, '__SHELL_LOCAL_PAGE__', {value: true}); } catch (e) {}
+    window.__SHELL_LOCAL_PAGE__ = true;
     Object.defineProperty(window, '__internal_unstable_listeners_object_id__', {
       value: new Proxy({}, {get: (target, name) => { heard.push('listeners ' + String(name)); }})
     });

@@ -424,19 +424,31 @@ void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
 
 void WebViewImpl::read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive) {
   body_reads_.push_back({std::move(body), std::move(receive)});
-  if (body_reads_.size() == 1) read_first_body();
+  if (!reading_body_) read_next_body();
 }
 
-void WebViewImpl::read_first_body() {
-  auto hand_over = [weak = weak_from_this()](std::vector<std::uint8_t> bytes, bool too_large) {
-    const auto self = weak.lock();
-    if (!self || !self->alive()) return;  // the view is gone: nobody to answer
-    SchemeBodyReceiver receive = std::move(self->body_reads_.front().receive);
-    self->body_reads_.pop_front();
-    if (!self->body_reads_.empty()) self->read_first_body();
-    receive(std::move(bytes), too_large);
-  };
-  BodyRead::start(body_reads_.front().stream.get(), std::move(hand_over));
+// Bodies are handed over in the order their requests came, also when a
+// read finishes at once: the next read starts only after the previous
+// body's receiver has run. Reads that finish at once are taken in a loop,
+// not by recursion, however many requests wait.
+void WebViewImpl::read_next_body() {
+  if (starting_reads_) return;  // the loop below goes on
+  const auto keep = shared_from_this();
+  starting_reads_ = true;
+  while (!reading_body_ && !body_reads_.empty() && alive()) {
+    reading_body_ = true;
+    auto hand_over = [weak = weak_from_this()](std::vector<std::uint8_t> bytes, bool too_large) {
+      const auto self = weak.lock();
+      if (!self || !self->alive()) return;  // the view is gone: nobody to answer
+      SchemeBodyReceiver receive = std::move(self->body_reads_.front().receive);
+      self->body_reads_.pop_front();
+      self->reading_body_ = false;
+      receive(std::move(bytes), too_large);
+      self->read_next_body();
+    };
+    BodyRead::start(body_reads_.front().stream.get(), std::move(hand_over));
+  }
+  starting_reads_ = false;
 }
 
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,

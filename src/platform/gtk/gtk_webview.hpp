@@ -64,7 +64,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     SchemeBodyReceiver receive;
   };
   void read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive);
-  void read_first_body();
+  void read_next_body();
 
   void build(GtkContainer* parent);
   void connect_signals();
@@ -95,7 +95,9 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   DragState drag_;
   ExtraButtons buttons_;
-  std::deque<BodyReadTurn> body_reads_;  // the first is being read
+  std::deque<BodyReadTurn> body_reads_;  // in arrival order
+  bool reading_body_ = false;            // the first of body_reads_ is being read
+  bool starting_reads_ = false;          // read_next_body's loop is running
 };
 
 }  // namespace lomir::platform::gtk
