@@ -96,7 +96,7 @@ class BodyRead {
   // read, so a small body never pays for a large zeroed buffer and a large
   // one takes few reads.
   std::size_t make_room() {
-    constexpr std::size_t first = 16u << 10;
+    constexpr std::size_t first = 1u << 10;
     constexpr std::size_t most = 4u << 20;
     if (filled_ == body_.size())
       body_.resize(std::min(filled_ + std::clamp(filled_, first, most), max_scheme_body + 1));
