@@ -258,6 +258,35 @@ check('an exception in a page callback does not switch transports', async () => 
   internals.unregisterCallback(id)
 })
 
+check('an id still waiting for its answer is not handed out again', async () => {
+  const draw = crypto.getRandomValues
+  // A source that gives every number twice in a row.
+  crypto.getRandomValues = (array) => {
+    for (let i = 0; i < array.length; i++) array[i] = 1000 + (i >> 1)
+    return array
+  }
+  const spendPool = () => {
+    for (let i = 0; i < 256; i++) internals.unregisterCallback(internals.transformCallback(() => {}))
+  }
+  try {
+    spendPool()
+    fetchHandler = () => new Promise(() => {})
+    const calls = []
+    for (let i = 0; i < 4; i++) {
+      const answered = internals.invoke('x', { i })
+      const headers = lastHeaders()
+      calls.push({ answered, callback: Number(headers.get('Shell-Callback')), error: Number(headers.get('Shell-Error')) })
+    }
+    const ids = calls.flatMap((c) => [c.callback, c.error])
+    assert.equal(new Set(ids).size, ids.length, `ids repeat: ${ids}`)
+    calls.forEach((c, i) => internals.runCallback(c.callback, i))
+    assert.deepEqual(await Promise.all(calls.map((c) => c.answered)), [0, 1, 2, 3])
+  } finally {
+    crypto.getRandomValues = draw
+    spendPool()
+  }
+})
+
 // ---- callbacks and events --------------------------------------------------
 check('callback registry', () => {
   const seen = []

@@ -58,7 +58,10 @@
   }
 
   function transformCallback(callback, once = false) {
-    const identifier = uid()
+    // A random id can repeat one that still waits for its answer, which
+    // would then reach the wrong call; such an id is drawn again.
+    let identifier = uid()
+    while (callbacks.has(identifier)) identifier = uid()
     callbacks.set(identifier, (data) => {
       if (once) {
         unregisterCallback(identifier)
