@@ -16,6 +16,7 @@
   const phase = new URLSearchParams(location.search).get('phase') || 'scheme'
   const MiB = 1024 * 1024
   let only = ''
+  let running = 'start' // the figure being measured, for an error report
 
   function report(value) {
     return fetch('/report', { method: 'POST', body: JSON.stringify(value) })
@@ -103,6 +104,7 @@
   // untimed `warm` run. Skipped unless the name contains the run's `only`.
   async function rate(figures, name, per, operations, warm, body) {
     if (!name.includes(only)) return
+    running = name
     await warm()
     figures[name] = per / (await timed(name, operations, body))
   }
@@ -202,6 +204,6 @@
     const loaded = phase === 'scheme' ? report({ event: 'loaded', at: Date.now() }) : Promise.resolve()
     loaded
       .then(run)
-      .catch((error) => report({ event: 'error', phase, text: String(error && error.stack ? error + '\n' + error.stack : error) }))
+      .catch((error) => report({ event: 'error', phase, running, text: String(error && error.stack ? error + '\n' + error.stack : error) }))
   })
 })()
