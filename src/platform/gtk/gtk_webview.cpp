@@ -77,7 +77,8 @@ std::vector<std::string> file_paths(GtkSelectionData* selection) {
 // Reads one request body, at most one byte past the cap, then hands it over
 // (nothing and true when it was over the cap). What the stream already
 // holds (a body in memory) is read at once, without a main loop turn per
-// chunk; the rest in chunks on the main loop.
+// chunk, up to a few MiB; the rest, and what must be waited for, in chunks
+// on the main loop, so a large body never holds the loop for long.
 class BodyRead {
  public:
   static void start(GInputStream* stream, SchemeBodyReceiver done) {
@@ -107,7 +108,9 @@ class BodyRead {
     auto* pollable =
         G_IS_POLLABLE_INPUT_STREAM(stream_.get()) ? G_POLLABLE_INPUT_STREAM(stream_.get()) : nullptr;
     if (pollable == nullptr || !g_pollable_input_stream_can_poll(pollable)) return read_chunk();
+    constexpr std::size_t at_once = 8u << 20;
     for (;;) {
+      if (filled_ >= at_once) return read_chunk();
       const std::size_t room = make_room();
       GError* error = nullptr;
       const gssize read =
