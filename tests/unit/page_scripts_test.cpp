@@ -158,7 +158,7 @@ TEST(PageScriptsInNode, EveryRenderedScriptParses) {
 }
 
 TEST(PageScriptsInNode, FakePageSessionPassesEveryCheck) {
-  const auto checker = fs::path(__FILE__).parent_path() / "page_scripts_check.js";
+  const fs::path checker = LOMIR_PAGE_SCRIPTS_CHECKER;
   ASSERT_TRUE(node_available()) << "node is not installed (scripts/setup.sh installs it)";
   ASSERT_TRUE(fs::exists(checker)) << checker << " is missing";
   const auto dir = write_scripts(render_page_scripts(main_inputs()));
