@@ -86,8 +86,8 @@ void BM_New_FromSchemeRequest(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * new_request().body.size()));
 }
 
-// Part: decoding the request (body copy and JSON validation).
-void BM_NewPart_Decode(benchmark::State& state) {
+// Stage: decoding the request (body copy and JSON validation).
+void BM_NewStage_Decode(benchmark::State& state) {
   for (auto _ : state) {
     auto decoded = lomir::bridge::decode_scheme_request(new_request());
     benchmark::DoNotOptimize(decoded);
@@ -95,8 +95,8 @@ void BM_NewPart_Decode(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * new_request().body.size()));
 }
 
-// Part: the direct reader over the payload text.
-void BM_NewPart_Scan(benchmark::State& state) {
+// Stage: the direct reader over the payload text.
+void BM_NewStage_Scan(benchmark::State& state) {
   std::string body(new_request().body.begin(), new_request().body.end());
   for (auto _ : state) {
     auto scanned = lomir::commands::scan_rgba_payload(body);
@@ -149,8 +149,8 @@ void BM_Rgba_FromSchemeRequest(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * pixels_text().size()));
 }
 
-// Part: writing the JSON array text of the stored bytes.
-void BM_RgbaPart_Write(benchmark::State& state) {
+// Stage: writing the JSON array text of the stored bytes.
+void BM_RgbaStage_Write(benchmark::State& state) {
   const auto& bytes = pixels();
   for (auto _ : state) {
     auto text = lomir::commands::byte_array_json(bytes);
@@ -161,10 +161,10 @@ void BM_RgbaPart_Write(benchmark::State& state) {
 
 BENCHMARK(BM_NewBaseline_FromChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_New_FromSchemeRequest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewPart_Decode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewPart_Scan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewStage_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewStage_Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RgbaBaseline_ToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgba_FromSchemeRequest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RgbaPart_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RgbaStage_Write)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,7 +21,11 @@ bool is_visible_text(std::string_view value) {
 
 std::optional<std::uint32_t> parse_u32_text(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.size() > 10) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  // Leading zeros do not count towards the ten digits a value may have.
+  const auto first_nonzero = text.find_first_not_of('0');
+  text.remove_prefix(first_nonzero == std::string_view::npos ? text.size() - 1 : first_nonzero);
+  if (text.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;

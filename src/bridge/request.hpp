@@ -64,7 +64,8 @@ inline BridgeReply error_reply(std::string message) {
 
 // Bytes 0x20-0x7E and tab.
 bool is_visible_text(std::string_view value);
-// Decimal digits with one optional leading "+", at most 4294967295.
+// Decimal digits (leading zeros allowed) with one optional leading "+", at
+// most 4294967295.
 std::optional<std::uint32_t> parse_u32_text(std::string_view text);
 
 }  // namespace lomir::bridge

@@ -13,9 +13,11 @@ Result<void> MenuChannels::set(const shell::MenuPtr& entity, bridge::ChannelRef 
   bridge::ChannelRef replaced;
   std::vector<ClickRoute> gone;
   std::lock_guard lock(mutex_);
-  // An entity nothing holds any more can never be clicked: its route goes.
+  // An entity nothing holds any more can never be clicked; a route whose
+  // entities are all gone goes.
   for (auto it = routes_.begin(); it != routes_.end();) {
-    if (it->second.entity.expired()) {
+    std::erase_if(it->second.entities, [](const auto& held) { return held.expired(); });
+    if (it->second.entities.empty()) {
       gone.push_back(std::move(it->second));
       it = routes_.erase(it);
     } else {
@@ -26,7 +28,10 @@ Result<void> MenuChannels::set(const shell::MenuPtr& entity, bridge::ChannelRef 
     return fail(fmt::format("too many menu handlers: a page may register at most {}", max_per_webview));
   auto& route = routes_[entity->id()];
   replaced = std::exchange(route.channel, std::move(channel));
-  route.entity = entity;
+  const bool known = std::ranges::any_of(route.entities, [&](const auto& held) {
+    return !held.owner_before(entity) && !entity.owner_before(held);
+  });
+  if (!known) route.entities.push_back(entity);
   return {};
 }
 

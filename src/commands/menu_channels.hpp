@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bridge/channel.hpp"
 #include "shell/menu_model.hpp"
@@ -30,7 +31,9 @@ class MenuChannels {
  private:
   struct ClickRoute {
     bridge::ChannelRef channel;
-    std::weak_ptr<shell::MenuEntity> entity;  // the latest registered under the id
+    // Every entity registered under the id: ids may repeat, and a click on
+    // any of them still reaches the channel.
+    std::vector<std::weak_ptr<shell::MenuEntity>> entities;
   };
   std::size_t count_for(const std::string& webview_label) const;
 

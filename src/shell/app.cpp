@@ -37,9 +37,12 @@ void App::deliver(const RunEvent& event) {
 }
 
 void App::on_document_committed(const std::string& label) {
-  // Listeners, channels and parked data were the old document's; the new
-  // one, perhaps from another origin, must not inherit them.
+  // Listeners, channels, parked data and resource ids were the old
+  // document's; the new one, perhaps from another origin, must not inherit
+  // them, and a page that reloads often must not fill its table with ids
+  // nobody can use any more.
   events_.end_page(label);
+  if (const auto view = webviews_.find(label)) view->resources.clear();
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
 }
 

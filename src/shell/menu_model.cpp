@@ -200,6 +200,8 @@ bool is_system_icon(std::string_view name) {
   return std::find(kSystemIcons.begin(), kSystemIcons.end(), name) != kSystemIcons.end();
 }
 
+std::span<const std::string_view> system_icon_names() { return kSystemIcons; }
+
 Result<void> check_icon_image(const config::Image& image) {
   const auto bytes = image.rgba().size();
   if (bytes % 4 != 0)
@@ -435,9 +437,7 @@ platform::MenuEntry MenuEntity::snapshot() const {
       break;
   }
   e.token = token_;
-  // A predefined entry given an empty text still shows its default label.
-  e.text =
-      kind_ == MenuKind::predefined && text_.empty() ? normalise_menu_text(facts_of(action_).text) : text_;
+  e.text = text_;
   e.enabled = enabled_;
   e.checked = checked_;
   e.accelerator = accelerator_;

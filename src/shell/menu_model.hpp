@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,7 @@ std::string_view predefined_name(platform::PredefinedAction action);
 
 // The named system icons ("Add", "Caution" ...).
 bool is_system_icon(std::string_view name);
+std::span<const std::string_view> system_icon_names();
 
 // An image icon must hold width x height RGBA pixels exactly.
 Result<void> check_icon_image(const config::Image& image);
@@ -115,7 +117,7 @@ class MenuEntity {
   std::shared_ptr<MenuEntity> find_token(std::uint64_t token) const;
 
   // The value tree of this entity, and of a container's children: what the
-  // backend shows, predefined entries with their default label and shortcut.
+  // backend shows, predefined entries with their fixed shortcut.
   platform::MenuEntry snapshot() const;
   std::vector<platform::MenuEntry> snapshot_children() const;
 

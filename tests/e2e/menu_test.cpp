@@ -116,9 +116,16 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
       {"keyA", GDK_KEY_a, none},
       {"Digit5", GDK_KEY_5, none},
       {"5", GDK_KEY_5, none},
-      {"Numpad5", GDK_KEY_KP_5, none},
-      {"NumpadPlus", GDK_KEY_KP_Add, none},
-      {"NumSubtract", GDK_KEY_KP_Subtract, none},
+      // Keypad names stand for the plain characters and Enter.
+      {"Numpad5", GDK_KEY_5, none},
+      {"Ctrl+Num0", GDK_KEY_0, GDK_CONTROL_MASK},
+      {"NumpadPlus", GDK_KEY_plus, none},
+      {"NumSubtract", GDK_KEY_minus, none},
+      {"NumMultiply", GDK_KEY_asterisk, none},
+      {"NumpadDivide", GDK_KEY_slash, none},
+      {"NumDecimal", GDK_KEY_period, none},
+      {"NumEqual", GDK_KEY_equal, none},
+      {"NumEnter", GDK_KEY_Return, none},
       {"F13", GDK_KEY_F13, none},
       {"f24", GDK_KEY_F24, none},
       {"F25", 0, none},
@@ -149,6 +156,22 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
     ASSERT_TRUE(mapped.has_value());
     EXPECT_EQ(mapped->key, c.key);
     EXPECT_EQ(static_cast<int>(mapped->modifiers), c.modifiers);
+  }
+}
+
+// Every named system icon shows an icon of the default theme, at menu size.
+TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(platform::gtk::freedesktop_icon("NoSuchIcon"), nullptr);
+  for (const auto name : shell::system_icon_names()) {
+    SCOPED_TRACE(std::string(name));
+    const char* icon = platform::gtk::freedesktop_icon(name);
+    ASSERT_NE(icon, nullptr);
+    GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
+    EXPECT_NE(info, nullptr) << icon;
+    if (info != nullptr) g_object_unref(info);
   }
 }
 

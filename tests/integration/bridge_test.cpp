@@ -84,6 +84,8 @@ TEST(SchemeTransport, DecodingFailures) {
        "Shell callback header value must be a numeric string"},
       {"callback 2^32", [](R& r) { set_header(r, "Shell-Callback", "4294967296"); },
        "Shell callback header value must be a numeric string"},
+      {"callback 2^32 after zeros", [](R& r) { set_header(r, "Shell-Callback", "0004294967296"); },
+       "Shell callback header value must be a numeric string"},
       {"callback spaced", [](R& r) { set_header(r, "Shell-Callback", " 7"); },
        "Shell callback header value must be a numeric string"},
       {"callback not visible", [](R& r) { set_header(r, "Shell-Callback", "7\n"); },
@@ -171,6 +173,8 @@ TEST(SchemeTransport, HeaderForms) {
   const std::vector<Case> accepted = {
       {"plus sign", [](R& r) { set_header(r, "Shell-Callback", "+7"); }},
       {"max u32", [](R& r) { set_header(r, "Shell-Error", "4294967295"); }},
+      {"leading zeros", [](R& r) { set_header(r, "Shell-Error", "+0000000004294967295"); }},
+      {"zeros only", [](R& r) { set_header(r, "Shell-Callback", "00000000000"); }},
       {"type case", [](R& r) { set_header(r, "Content-Type", "Application/JSON"); }},
       {"lower-case names",
        [](R& r) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/window_record.hpp"
 #include "harness.hpp"
 #include "shell/event_registry.hpp"
 #include "util/json.hpp"
@@ -205,6 +206,56 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
   EXPECT_THAT(
       scripts[1],
       HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
+}
+
+// Each native window event reaches a page listening on its window, under its
+// event name and with its payload.
+TEST(ShellEvents, EachWindowEventHasItsNameAndPayload) {
+  using namespace platform::window_event;
+  const struct {
+    platform::WindowEvent event;
+    std::string name;
+    std::string payload;
+  } cases[] = {
+      {Moved{{-12, 340}}, "shell://move", R"({"x":-12,"y":340})"},
+      {Focused{true}, "shell://focus", "null"},
+      {Focused{false}, "shell://blur", "null"},
+      {ScaleFactorChanged{2.0, {1600, 1200}}, "shell://scale-change",
+       R"({"scaleFactor":2.0,"size":{"width":1600,"height":1200}})"},
+      {ThemeChanged{platform::Theme::dark}, "shell://theme-changed", R"("dark")"},
+      {ThemeChanged{platform::Theme::light}, "shell://theme-changed", R"("light")"},
+      {Destroyed{}, "shell://destroyed", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.payload);
+    Harness h;
+    const std::string id = listen(h, c.name, R"({"kind":"Window","label":"main"})");
+    h.webview().take_scripts();
+    h.window().report(c.event);
+    const auto scripts = h.webview().take_scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_THAT(scripts[0],
+                HasSubstr(fmt::format("{{event: '{}', payload: {}}}, [{}]", c.name, c.payload, id)));
+  }
+}
+
+// A window made later announces its web view and then itself to every page
+// listening anywhere, each with the label.
+TEST(ShellEvents, CreatedWindowsAnnounceThemselves) {
+  Harness h;
+  listen(h, "shell://window-created", R"({"kind":"Any"})");
+  listen(h, "shell://webview-created", R"({"kind":"Any"})");
+  h.webview().take_scripts();
+  config::WindowRecord record;
+  record.label = "second";
+  record.title = "Second";
+  ASSERT_TRUE(h.app().create_window(record));
+  const auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_THAT(scripts[0],
+              HasSubstr(R"({event: 'shell://webview-created', payload: {"label":"second"}}, [1])"));
+  EXPECT_THAT(scripts[1],
+              HasSubstr(R"({event: 'shell://window-created', payload: {"label":"second"}}, [0])"));
 }
 
 TEST(ShellEvents, EveryDroppedPathReachesThePageEvenWhenItsNameIsNotUtf8) {

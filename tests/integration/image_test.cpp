@@ -74,6 +74,21 @@ TEST_F(ImageCommands, RoundTrips) {
   }
 }
 
+// A studio that reloads often keeps working: the ids a document was given end
+// when the next document commits, so they never add up to the table's bound.
+TEST_F(ImageCommands, IdsEndWithTheirDocument) {
+  constexpr std::size_t per_document = 100;
+  constexpr std::size_t reloads = shell::max_resources_per_table / per_document + 20;
+  std::uint32_t last = 0;
+  for (std::size_t r = 0; r < reloads; ++r) {
+    for (std::size_t k = 0; k < per_document; ++k) last = make("[1,2,3,4]", 1, 1);
+    ASSERT_EQ(table().size(), per_document) << "after document " << r;
+    h.webview().commit(h.local_origin() + "/studio/");
+  }
+  EXPECT_EQ(table().size(), 0u);
+  EXPECT_EQ(error("size", rid_body(last)), invalid(last));
+}
+
 TEST_F(ImageCommands, PayloadShapesOutsideThePlainForm) {
   // Member order, extra and nested members, escaped keys and whitespace do not matter.
   const std::pair<std::string, std::string> cases[] = {

@@ -46,6 +46,14 @@ TEST(Startup, MainWindowOnlyAfterReady) {
   EXPECT_EQ(count_of<shell::run_event::Ready>(h.run_events), 1);
 }
 
+// Groups are registered in a fixed order, which the group store shows.
+TEST(Startup, GroupsAreRegisteredInTheirFixedOrder) {
+  Harness h;
+  EXPECT_THAT(h.bridge().groups().names(),
+              ::testing::ElementsAre("path", "event", "window", "webview", "app", "resources", "image",
+                                     "menu", "__SHELL_CHANNEL__"));
+}
+
 TEST(Startup, RegisteringAGroupAgainMovesItLast) {
   Harness h;
   h.bridge().groups().add(std::make_shared<bridge::CommandTable>("path"));

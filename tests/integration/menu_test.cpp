@@ -135,6 +135,112 @@ TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
   EXPECT_TRUE(h.platform().menu_bar().empty());
 }
 
+// Ids may repeat: while any entity registered under an id lives, a click on
+// it reaches the channel registered last for that id.
+TEST_F(MenuCommands, OlderEntityWithARepeatedIdStillReachesTheChannel) {
+  auto [older, older_id] = make("MenuItem", R"({"id":"same","text":"Older"})", "__CHANNEL__:51");
+  auto [newer, newer_id] = make("MenuItem", R"({"id":"same","text":"Newer"})", "__CHANNEL__:52");
+  auto [menu, menu_id] = make("Menu");
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, older));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  // The newer item ends; registering another handler prunes the routes.
+  h.invoke("plugin:resources|close", fmt::format(R"({{"rid":{}}})", newer));
+  make("MenuItem", R"({"id":"other","text":"Other"})", "__CHANNEL__:53");
+
+  const auto bar = h.platform().menu_bar();
+  ASSERT_EQ(bar.size(), 1u);
+  h.webview().take_scripts();
+  h.platform().choose_menu_entry(bar[0].token);
+  h.pump();
+  const auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr("runCallback(52, { message: \"same\""));
+}
+
+// The state commands answer as the page expects, and what they change is
+// what the bar shows.
+TEST_F(MenuCommands, StateChangesAnswerAndReachTheBar) {
+  auto [item, item_id] = make("MenuItem", R"({"text":"Plain"})");
+  auto [check, check_id] = make("Check", R"({"text":"Wrap","checked":false})");
+  auto [icon, icon_id] = make("Icon", R"({"text":"Pic","icon":"Add"})");
+  auto [sub, sub_id] = make("Submenu", R"({"text":"More"})");
+  const auto image =
+      h.invoke("plugin:image|new", R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})")->json();
+  auto [menu, menu_id] = make("Menu");
+  ok("append",
+     fmt::format(
+         R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"],[{},"Check"],[{},"Icon"],[{},"Submenu"]]}})",
+         menu, item, check, icon, sub));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  const auto shown = [&](std::size_t k) { return h.platform().menu_bar().at(k); };
+
+  const struct {
+    std::string command, body, answer;
+  } steps[] = {
+      {"is_enabled", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", item), "true"},
+      {"set_enabled", fmt::format(R"({{"rid":{},"kind":"MenuItem","enabled":false}})", item), "null"},
+      {"is_enabled", fmt::format(R"({{"rid":{},"kind":"MenuItem"}})", item), "false"},
+      {"set_enabled", fmt::format(R"({{"rid":{},"kind":"Submenu","enabled":false}})", sub), "null"},
+      {"is_enabled", fmt::format(R"({{"rid":{},"kind":"Submenu"}})", sub), "false"},
+      {"set_checked", fmt::format(R"({{"rid":{},"checked":true}})", check), "null"},
+      {"is_checked", fmt::format(R"({{"rid":{}}})", check), "true"},
+      {"set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":"Share"}})", icon), "null"},
+      {"set_icon",
+       fmt::format(R"({{"rid":{},"kind":"Submenu","icon":{{"rgba":[9,9,9,9],"width":1,"height":1}}}})", sub),
+       "null"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command + " " + step.body);
+    EXPECT_EQ(json::dump(ok(step.command, step.body)), step.answer);
+  }
+  EXPECT_FALSE(shown(0).enabled);
+  EXPECT_TRUE(shown(1).checked);
+  EXPECT_EQ(shown(2).system_icon, "Share");
+  EXPECT_FALSE(shown(2).icon.has_value());
+  EXPECT_FALSE(shown(3).enabled);
+  ASSERT_TRUE(shown(3).icon.has_value());
+  EXPECT_EQ(shown(3).icon->rgba, (std::vector<std::uint8_t>{9, 9, 9, 9}));
+
+  // An image resource replaces the system icon; null removes both.
+  ok("set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":{}}})", icon, json::dump(image)));
+  EXPECT_FALSE(shown(2).system_icon.has_value());
+  ASSERT_TRUE(shown(2).icon.has_value());
+  EXPECT_EQ(shown(2).icon->width, 2u);
+  ok("set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":null}})", icon));
+  EXPECT_FALSE(shown(2).system_icon.has_value());
+  EXPECT_FALSE(shown(2).icon.has_value());
+}
+
+// An About record reaches the entry the bar shows, its icon included.
+TEST_F(MenuCommands, AboutRecordAndIconReachTheEntry) {
+  auto [about, about_id] = make(
+      "Predefined",
+      R"({"item":{"About":{"name":"Studio","version":"2.1","shortVersion":"2","authors":["A","B"],)"
+      R"("comments":"c","copyright":"(c) M","license":"L","website":"https://m.example","websiteLabel":"M",)"
+      R"("credits":"cr","icon":{"rgba":[1,2,3,4],"width":1,"height":1}}}})");
+  auto [menu, menu_id] = make("Menu");
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Predefined"]]}})", menu, about));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  const auto bar = h.platform().menu_bar();
+  ASSERT_EQ(bar.size(), 1u);
+  ASSERT_TRUE(bar[0].about.has_value());
+  const auto& shown = *bar[0].about;
+  EXPECT_EQ(shown.name, "Studio");
+  EXPECT_EQ(shown.version, "2.1");
+  EXPECT_EQ(shown.short_version, "2");
+  EXPECT_EQ(shown.authors, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(shown.comments, "c");
+  EXPECT_EQ(shown.copyright, "(c) M");
+  EXPECT_EQ(shown.license, "L");
+  EXPECT_EQ(shown.website, "https://m.example");
+  EXPECT_EQ(shown.website_label, "M");
+  EXPECT_EQ(shown.credits, "cr");
+  ASSERT_TRUE(shown.icon.has_value());
+  EXPECT_EQ(shown.icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(shown.icon->width, 1u);
+  EXPECT_EQ(shown.icon->height, 1u);
+}
+
 TEST_F(MenuCommands, BuildsAndOrdersChildren) {
   auto [menu, id] = make(
       "Menu",

@@ -62,12 +62,12 @@ TEST(MenuModel, PredefinedTextsUseTheApplicationName) {
   }
   auto replaced = MenuEntity::make_predefined(PredefinedAction::copy, "&Duplicate", std::nullopt, "");
   EXPECT_EQ((*replaced)->text(), "Duplicate");
-  // An empty text is kept, yet the entry handed to the backend shows the
-  // default label, and always the fixed shortcut.
+  // An empty text replaces the default label like any other text; the
+  // shortcut stays the fixed one.
   auto blank = MenuEntity::make_predefined(PredefinedAction::copy, "", std::nullopt, "");
   EXPECT_EQ((*blank)->text(), "");
   const auto shown = (*blank)->snapshot();
-  EXPECT_EQ(shown.text, "Copy");
+  EXPECT_EQ(shown.text, "");
   EXPECT_EQ(shown.accelerator, (platform::MenuAccelerator{.control = true, .key = "C"}));
 }
 

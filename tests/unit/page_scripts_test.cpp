@@ -125,6 +125,8 @@ std::string run(const std::string& command) {
   return output;
 }
 
+// scripts/setup.sh installs node; a machine without it fails these checks
+// rather than passing them unseen.
 bool node_available() { return std::system("node --version > /dev/null 2>&1") == 0; }
 
 fs::path script_file(const fs::path& dir, std::size_t index) {
@@ -142,9 +144,7 @@ fs::path write_scripts(const std::vector<std::string>& scripts) {
 }
 
 TEST(PageScriptsInNode, EveryRenderedScriptParses) {
-  if (!node_available()) {
-    GTEST_SKIP() << "node is not installed";
-  }
+  ASSERT_TRUE(node_available()) << "node is not installed (scripts/setup.sh installs it)";
   auto inputs = main_inputs();
   inputs.zoom_hotkeys_enabled = true;
   inputs.freeze_prototype = true;
@@ -157,11 +157,10 @@ TEST(PageScriptsInNode, EveryRenderedScriptParses) {
   fs::remove_all(dir);
 }
 
-TEST(PageScriptsInNode, PageSeesTheSpecifiedBehaviour) {
-  const auto checker = fs::path(__FILE__).parent_path() / "page_scripts_check.js";
-  if (!node_available() || !fs::exists(checker)) {
-    GTEST_SKIP() << "node or " << checker << " is missing";
-  }
+TEST(PageScriptsInNode, FakePageSessionPassesEveryCheck) {
+  const fs::path checker = LOMIR_PAGE_SCRIPTS_CHECKER;
+  ASSERT_TRUE(node_available()) << "node is not installed (scripts/setup.sh installs it)";
+  ASSERT_TRUE(fs::exists(checker)) << checker << " is missing";
   const auto dir = write_scripts(render_page_scripts(main_inputs()));
   // `timeout` guards against a script fault that never settles.
   const auto output =

@@ -35,8 +35,10 @@ guint key_of(std::string_view name) {
     return GDK_KEY_a + static_cast<guint>(name[0] - 'A');
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
     return GDK_KEY_0 + static_cast<guint>(name[0] - '0');
+  // Keypad keys stand for the characters they type, so Ctrl+Num5 fires on
+  // either 5 key.
   if (name.size() == 4 && name.starts_with("Num") && name[3] >= '0' && name[3] <= '9')
-    return GDK_KEY_KP_0 + static_cast<guint>(name[3] - '0');
+    return GDK_KEY_0 + static_cast<guint>(name[3] - '0');
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0') {
     const std::string digits(name.substr(1));
     const int n = std::atoi(digits.c_str());
@@ -72,13 +74,13 @@ guint key_of(std::string_view name) {
       {"Down", GDK_KEY_Down},
       {"Left", GDK_KEY_Left},
       {"Right", GDK_KEY_Right},
-      {"NumAdd", GDK_KEY_KP_Add},
-      {"NumDecimal", GDK_KEY_KP_Decimal},
-      {"NumDivide", GDK_KEY_KP_Divide},
-      {"NumEnter", GDK_KEY_KP_Enter},
-      {"NumEqual", GDK_KEY_KP_Equal},
-      {"NumMultiply", GDK_KEY_KP_Multiply},
-      {"NumSubtract", GDK_KEY_KP_Subtract},
+      {"NumAdd", GDK_KEY_plus},
+      {"NumDecimal", GDK_KEY_period},
+      {"NumDivide", GDK_KEY_slash},
+      {"NumEnter", GDK_KEY_Return},
+      {"NumEqual", GDK_KEY_equal},
+      {"NumMultiply", GDK_KEY_asterisk},
+      {"NumSubtract", GDK_KEY_minus},
       {"NumLock", GDK_KEY_Num_Lock},
       {"AudioVolumeUp", GDK_KEY_AudioRaiseVolume},
   }};
@@ -103,8 +105,11 @@ bool shown_here(const MenuEntry& entry) {
   }
 }
 
+}  // namespace
+
 const char* freedesktop_icon(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, const char*>, 40> kIcons{{
+  // Names only the symbolic set of the default theme has carry "-symbolic".
+  static constexpr std::array<std::pair<std::string_view, const char*>, 56> kIcons{{
       {"Add", "list-add"},
       {"Remove", "list-remove"},
       {"Caution", "dialog-warning"},
@@ -136,21 +141,39 @@ const char* freedesktop_icon(std::string_view name) {
       {"Bookmarks", "user-bookmarks"},
       {"PreferencesGeneral", "preferences-system"},
       {"Advanced", "preferences-other"},
-      {"ListView", "view-list"},
-      {"IconView", "view-grid"},
-      {"Bluetooth", "bluetooth"},
+      {"ListView", "view-list-symbolic"},
+      {"IconView", "view-grid-symbolic"},
+      {"Bluetooth", "bluetooth-symbolic"},
       {"FontPanel", "preferences-desktop-font"},
       {"StatusAvailable", "user-available"},
       {"StatusPartiallyAvailable", "user-away"},
       {"StatusUnavailable", "user-busy"},
       {"StatusNone", "user-offline"},
       {"MenuOnState", "object-select-symbolic"},
+      {"MenuMixedState", "checkbox-mixed-symbolic"},
+      {"ColorPanel", "preferences-color-symbolic"},
+      {"ColumnView", "view-dual-symbolic"},
+      {"FlowView", "view-paged-symbolic"},
+      {"FolderBurnable", "media-optical"},
+      {"IChatTheater", "camera-web"},
+      {"LeftFacingTriangle", "pan-start-symbolic"},
+      {"RightFacingTriangle", "pan-end-symbolic"},
+      {"MobileMe", "folder-remote"},
+      {"MultipleDocuments", "emblem-documents-symbolic"},
+      {"Path", "mark-location-symbolic"},
+      {"QuickLook", "view-reveal-symbolic"},
+      {"RevealFreestanding", "edit-find"},
+      {"Share", "send-to-symbolic"},
+      {"Slideshow", "x-office-presentation"},
+      {"SmartBadge", "emblem-system-symbolic"},
   }};
   for (const auto& [key, icon] : kIcons) {
     if (key == name) return icon;
   }
   return nullptr;
 }
+
+namespace {
 
 GtkWidget* icon_image(const MenuEntry& entry) {
   if (entry.icon) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -28,6 +29,10 @@ struct GdkAccelerator {
   GdkModifierType modifiers = GdkModifierType(0);
 };
 std::optional<GdkAccelerator> to_gdk_accelerator(const MenuAccelerator& accelerator);
+
+// The themed icon shown for a named system icon ("Add", "Share" ...); null
+// for a name that is not one.
+const char* freedesktop_icon(std::string_view name);
 
 // Replaces the menu bar of `window` (and the accelerators it binds) with
 // `menu`; an empty menu removes the bar.

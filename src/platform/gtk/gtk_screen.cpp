@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_screen.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace lomir::platform::gtk {
 
@@ -10,10 +11,17 @@ PhysicalRect rect_to_physical(const GdkRectangle& rect, double scale) {
           {static_cast<std::uint32_t>(to_physical(rect.width, scale)),
            static_cast<std::uint32_t>(to_physical(rect.height, scale))}};
 }
-}  // namespace
 
-std::int32_t to_physical(double logical, double scale) {
-  return static_cast<std::int32_t>(std::lround(logical * scale));
+// GDK's model string (the output's name on X11, the model a Wayland
+// compositor reports); a monitor without one is "Monitor #" and its number in
+// the display's list, counted from 1.
+std::string monitor_name(GdkMonitor* monitor) {
+  if (const char* model = gdk_monitor_get_model(monitor); model != nullptr && *model != '\0') return model;
+  GdkDisplay* display = gdk_monitor_get_display(monitor);
+  const int count = gdk_display_get_n_monitors(display);
+  int number = 1;
+  while (number <= count && gdk_display_get_monitor(display, number - 1) != monitor) ++number;
+  return "Monitor #" + std::to_string(number);
 }
 
 Monitor describe_monitor(GdkMonitor* monitor) {
@@ -23,11 +31,33 @@ Monitor describe_monitor(GdkMonitor* monitor) {
   gdk_monitor_get_geometry(monitor, &geometry);
   gdk_monitor_get_workarea(monitor, &work_area);
   Monitor result;
-  if (const char* model = gdk_monitor_get_model(monitor); model != nullptr) result.name = model;
+  result.name = monitor_name(monitor);
   result.bounds = rect_to_physical(geometry, scale);
   result.work_area = rect_to_physical(work_area, scale);
   result.scale_factor = scale;
   return result;
+}
+}  // namespace
+
+std::int32_t to_physical(double logical, double scale) {
+  return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+
+std::optional<Monitor> monitor_of_window(GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(window, &frame);
+  // GDK answers the nearest monitor for a window on none.
+  bool on_a_monitor = false;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count && !on_a_monitor; ++i) {
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &geometry);
+    on_a_monitor = gdk_rectangle_intersect(&frame, &geometry, nullptr);
+  }
+  GdkMonitor* monitor = on_a_monitor ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+  if (monitor == nullptr) return std::nullopt;
+  return describe_monitor(monitor);
 }
 
 std::vector<Monitor> list_monitors() {

@@ -268,11 +268,8 @@ Theme WindowImpl::theme() const { return description_.theme.value_or(system_them
 std::optional<Monitor> WindowImpl::current_monitor() const {
   if (window_ == nullptr) return std::nullopt;
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
-  GdkDisplay* display = gdk_display_get_default();
-  if (native == nullptr || display == nullptr) return std::nullopt;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native);
-  if (monitor == nullptr) return std::nullopt;
-  return describe_monitor(monitor);
+  if (native == nullptr) return std::nullopt;
+  return monitor_of_window(native);
 }
 
 // ---- actions ----------------------------------------------------------------

@@ -123,6 +123,32 @@ bool resize_window(XWindowId window, unsigned width, unsigned height) {
   return true;
 }
 
+bool move_window(XWindowId window, int x, int y) {
+  auto display = open_display();
+  if (!display) return false;
+  XMoveWindow(display.get(), window, x, y);
+  XSync(display.get(), False);
+  return true;
+}
+
+bool set_input_focus(std::optional<XWindowId> window) {
+  auto display = open_display();
+  if (!display) return false;
+  XSetInputFocus(display.get(), window.value_or(None), RevertToNone, CurrentTime);
+  XSync(display.get(), False);
+  return true;
+}
+
+std::optional<XGeometry> minimum_size_hint(XWindowId window) {
+  auto display = open_display();
+  if (!display) return std::nullopt;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(display.get(), window, &hints, &supplied) || (hints.flags & PMinSize) == 0)
+    return std::nullopt;
+  return XGeometry{0, 0, static_cast<unsigned>(hints.min_width), static_cast<unsigned>(hints.min_height)};
+}
+
 bool window_manager_running(const char* display_name) {
   auto display = open_display(display_name);
   if (!display) return false;

@@ -31,6 +31,17 @@ bool press_keys(XWindowId window, const std::string& keys);
 // manager the X server applies it at once; the client sees ConfigureNotify).
 bool resize_window(XWindowId window, unsigned width, unsigned height);
 
+// Moves `window` as a user dragging its title bar would (without a window
+// manager the X server applies it at once; the client sees ConfigureNotify).
+bool move_window(XWindowId window, int x, int y);
+
+// Gives the keyboard focus to `window`, or to no window at all.
+bool set_input_focus(std::optional<XWindowId> window);
+
+// The minimum size the client asks the window manager to keep
+// (WM_NORMAL_HINTS), or nothing when it sets none.
+std::optional<XGeometry> minimum_size_hint(XWindowId window);
+
 // True when a window manager announces itself on the root window
 // (_NET_SUPPORTING_WM_CHECK) on `display_name` (null: $DISPLAY); maximising
 // needs one.
