@@ -4,7 +4,9 @@
 // where the page asked, whichever unit it asked in.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +48,13 @@ TEST_F(AppGeometry, RecordSizesAreLogicalAndAnswersPhysical) {
   ASSERT_EQ(server.reports().size(), 1u);
   const auto answer = parse_report(server.reports()[0]);
   ASSERT_TRUE(answer.is_object()) << answer;
+  std::cout << "[ note     ] " << answer << "\n";
   const double scale = answer.at("scale").to_number<double>();
   SCOPED_TRACE("scale " + std::to_string(scale));
+  // A scale the session forces is the window's.
+  if (const char* forced = std::getenv("GDK_SCALE")) {
+    EXPECT_EQ(scale, std::atof(forced));
+  }
   const bj::value expected{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
   EXPECT_EQ(answer.at("inner"), expected);
   EXPECT_EQ(answer.at("view"), expected);
