@@ -20,6 +20,9 @@
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
 
+// Last: Xlib's macros (None, Status ...) would clash with the names above.
+#include <gdk/gdkx.h>
+
 namespace lomir::e2e {
 namespace {
 
@@ -51,8 +54,10 @@ TEST_F(AppGeometry, RecordSizesAreLogicalAndAnswersPhysical) {
   std::cout << "[ note     ] " << answer << "\n";
   const double scale = answer.at("scale").to_number<double>();
   SCOPED_TRACE("scale " + std::to_string(scale));
-  // A scale the session forces is the window's.
-  if (const char* forced = std::getenv("GDK_SCALE")) {
+  // A scale the X session forces is the window's (on Wayland the
+  // compositor's outputs set it).
+  const char* forced = std::getenv("GDK_SCALE");
+  if (forced != nullptr && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
     EXPECT_EQ(scale, std::atof(forced));
   }
   const bj::value expected{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
