@@ -13,7 +13,7 @@ packages=(
   libfmt-dev libspdlog-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libsoup-3.0-dev xvfb xauth xdotool openbox x11-utils imagemagick
+  libsoup-3.0-dev libwayland-dev xvfb xauth xdotool openbox x11-utils imagemagick weston
   dpkg-dev file desktop-file-utils appstream nodejs
   fonts-wqy-microhei
 )

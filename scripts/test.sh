@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds everything and runs every test tier
-# (unit, integration, e2e under a private X server), then builds the unit and
-# integration tiers (fuzz replays included) with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and with ThreadSanitizer, and runs them again.
+# (unit, integration, e2e under a private X server); runs the e2e tests that
+# need no X again under a headless Wayland compositor, and the geometry tests
+# again at scale 2; then builds the unit and integration tiers (fuzz replays
+# included) with AddressSanitizer and UndefinedBehaviorSanitizer, and with
+# ThreadSanitizer, and runs them again. Arguments go to every ctest run.
 # LOMIR_SANITIZERS=0 skips the sanitizer passes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +13,36 @@ build="${LOMIR_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 300 "$@")
+
+# Runs ctest with the arguments given on a headless Wayland compositor of its
+# own (in a private runtime folder), with no X display.
+wayland_ctest() {
+  local runtime socket=lomir-test compositor status=0
+  runtime=$(mktemp -d)
+  XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --socket="$socket" \
+    --idle-time=0 --width=1920 --height=1080 --log="$runtime/weston.log" &
+  compositor=$!
+  for _ in $(seq 100); do
+    [ -S "$runtime/$socket" ] && break
+    sleep 0.1
+  done
+  if [ -S "$runtime/$socket" ]; then
+    (cd "$build" && env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" GDK_BACKEND=wayland \
+      ctest --output-on-failure --timeout 300 "$@") || status=$?
+  else
+    echo "weston did not start:" >&2
+    cat "$runtime/weston.log" >&2 || true
+    status=1
+  fi
+  kill "$compositor" 2>/dev/null || true
+  wait "$compositor" || true
+  rm -rf "$runtime"
+  return "$status"
+}
+wayland_ctest -L e2e -LE x11 "$@"
+# Sizes and positions at scale 2, on a screen that holds the main window.
+(cd "$build" && GDK_SCALE=2 xvfb-run -a -s "-screen 0 3840x2400x24" \
+  ctest --output-on-failure --timeout 300 -L geometry "$@")
 
 # Builds the unit and integration tiers (fuzz replays included) in `dir` with
 # the extra CMake arguments given, and runs them with the environment given.

@@ -1,9 +1,11 @@
 // The program on a desktop session of its own: a private X server (with or
-// without a window manager) that the test can take away, and launches one
-// after another. The program runs as a child process (e2e_app_host), which
+// without a window manager) or Wayland compositor that the test can take
+// away, and launches one after another. The program runs as a child process (e2e_app_host), which
 // writes its lifecycle events to standard output.
 #include <csignal>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,18 +121,63 @@ class Child {
   std::vector<std::string> lines_;
 };
 
-// A private X server, with openbox on it when asked.
+enum class DisplayKind { x11, wayland };
+
+const char* name_of(DisplayKind kind) { return kind == DisplayKind::x11 ? "X11" : "Wayland"; }
+void PrintTo(DisplayKind kind, std::ostream* out) { *out << name_of(kind); }
+
+// A private display server the test can take away: an X server (with
+// openbox on it when asked) or a headless Wayland compositor.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(bool window_manager) {
+  explicit PrivateDisplay(DisplayKind kind, bool window_manager = false) : kind_(kind) {
+    if (kind == DisplayKind::x11) {
+      start_x(window_manager);
+    } else {
+      start_wayland();
+    }
+  }
+  ~PrivateDisplay() {
+    if (manager_ != 0) kill(manager_, SIGTERM);
+    take_away();
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+  // ":N" or the compositor's socket name; empty when the server could not
+  // be started.
+  const std::string& name() const { return name_; }
+  // The environment of a program on this display, and only on it.
+  std::vector<std::string> environment() const {
+    const bool x11 = kind_ == DisplayKind::x11;
+    auto env = environment_with(x11 ? "DISPLAY" : "WAYLAND_DISPLAY", name_);
+    std::erase_if(env, [x11](const std::string& entry) {
+      return entry.starts_with(x11 ? "WAYLAND_DISPLAY=" : "DISPLAY=") || entry.starts_with("GDK_BACKEND=");
+    });
+    env.push_back(x11 ? "GDK_BACKEND=x11" : "GDK_BACKEND=wayland");
+    return env;
+  }
+  // Ends the server, as the end of a session does.
+  void take_away() {
+    if (server_ == 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    g_spawn_close_pid(server_);
+    server_ = 0;
+  }
+
+ private:
+  void start_x(bool window_manager) {
+    // Large enough for the main window at scale 2.
     gchar* argv[] = {
         const_cast<gchar*>("Xvfb"),      const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
-        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          const_cast<gchar*>("1920x1080x24"),
+        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          const_cast<gchar*>("3840x2400x24"),
         const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"),        nullptr};
     int out = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
                                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
                                   nullptr, &server_, nullptr, &out, nullptr, nullptr)) {
+      ADD_FAILURE() << "cannot start Xvfb (scripts/setup.sh installs it)";
       return;
     }
     // Xvfb writes its display number once it accepts clients.
@@ -141,7 +188,7 @@ class PrivateDisplay {
     if (number.empty()) return;
     name_ = ":" + number;
     if (!window_manager) return;
-    auto env = environment_with("DISPLAY", name_);
+    auto env = environment();
     gchar* wm_argv[] = {const_cast<gchar*>("openbox"), nullptr};
     auto vars = c_strings(env);
     if (!g_spawn_async(nullptr, wm_argv, vars.data(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, &manager_,
@@ -149,32 +196,41 @@ class PrivateDisplay {
       name_.clear();
       return;
     }
-    Timers timers;
-    bool ready = false;
-    timers.poll(50ms, [&] { return ready = window_manager_running(name_.c_str()); });
-    timers.after(30s, [&] { ready = true; });
-    while (!ready) g_main_context_iteration(nullptr, TRUE);
+    wait_until([this] { return window_manager_running(name_.c_str()); });
     if (!window_manager_running(name_.c_str())) name_.clear();
   }
-  ~PrivateDisplay() {
-    if (manager_ != 0) kill(manager_, SIGTERM);
-    take_away();
-  }
-  PrivateDisplay(const PrivateDisplay&) = delete;
-  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-  // ":N", or empty when the server could not be started.
-  const std::string& name() const { return name_; }
-  // Ends the X server, as the end of a session does.
-  void take_away() {
-    if (server_ == 0) return;
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-    g_spawn_close_pid(server_);
-    server_ = 0;
+  // In this test process's private runtime folder, where the program looks
+  // the name up.
+  void start_wayland() {
+    static int started = 0;
+    const std::string socket = "lomir-e2e-wayland-" + std::to_string(++started);
+    const std::string socket_option = "--socket=" + socket;
+    gchar* argv[] = {const_cast<gchar*>("weston"),        const_cast<gchar*>("--backend=headless-backend.so"),
+                     const_cast<gchar*>("--use-pixman"),  const_cast<gchar*>(socket_option.c_str()),
+                     const_cast<gchar*>("--idle-time=0"), const_cast<gchar*>("--width=1920"),
+                     const_cast<gchar*>("--height=1080"), nullptr};
+    const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                   G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, &server_, nullptr)) {
+      ADD_FAILURE() << "cannot start weston (scripts/setup.sh installs it)";
+      return;
+    }
+    // Clients can connect once the socket is there.
+    const std::string path = std::string(g_get_user_runtime_dir()) + "/" + socket;
+    wait_until([&] { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); });
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) name_ = socket;
   }
 
- private:
+  static void wait_until(const std::function<bool()>& ready) {
+    Timers timers;
+    bool done = false;
+    timers.poll(50ms, [&] { return done = ready(); });
+    timers.after(30s, [&] { done = true; });
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+  }
+
+  DisplayKind kind_;
   GPid server_ = 0;
   GPid manager_ = 0;
   std::string name_;
@@ -187,7 +243,7 @@ class AppSession : public testing::Test {
   std::unique_ptr<Child> launch(const PrivateDisplay& display, std::vector<std::string> extra = {}) {
     std::vector<std::string> argv{LOMIR_E2E_APP_HOST, server.url("/studio/")};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    auto child = std::make_unique<Child>(std::move(argv), environment_with("DISPLAY", display.name()));
+    auto child = std::make_unique<Child>(std::move(argv), display.environment());
     return child;
   }
 
@@ -233,7 +289,7 @@ TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
       ADD_FAILURE() << "openbox is not installed (scripts/setup.sh installs it)";
       continue;
     }
-    PrivateDisplay display(managed);
+    PrivateDisplay display(DisplayKind::x11, managed);
     ASSERT_FALSE(display.name().empty());
     server.add_page("/studio/", html_page(kGeometryPage));
     auto app = start_up(display);
@@ -249,19 +305,19 @@ TEST_F(AppSession, PageAreaBelowTheMenuBarIsTheInnerSize) {
   }
 }
 
-// Launches on a display without a window manager, of a page that reports
-// once it is up.
-class AppLaunches : public AppSession {
+// Launches on an X display without a window manager, or on a Wayland
+// compositor, of a page that reports once it is up.
+class AppLaunches : public AppSession, public testing::WithParamInterface<DisplayKind> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(display.name().empty());
     server.add_page("/studio/", html_page("<script>report('up')</script>"));
   }
-  PrivateDisplay display{false};
+  PrivateDisplay display{GetParam()};
 };
 
 // A later launch hands over and ends; the running instance reports it.
-TEST_F(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
+TEST_P(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
   auto first = start_up(display);
   ASSERT_TRUE(first->running());
 
@@ -286,7 +342,7 @@ TEST_F(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero)
 }
 
 // An instance that holds on but does not answer never swallows a launch.
-TEST_F(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
+TEST_P(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
   auto stuck = start_up(display);
   ASSERT_TRUE(stuck->running());
   kill(stuck->pid(), SIGSTOP);
@@ -299,8 +355,9 @@ TEST_F(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
   EXPECT_EQ(server.reports().size(), 2u);
 }
 
-// The end of the session takes the display away: Exit, then status 0.
-TEST_F(AppLaunches, LosingTheDisplayEndsWithExitAndStatusZero) {
+// The end of the session takes the display away (the X server ends, the
+// compositor goes): Exit, then status 0.
+TEST_P(AppLaunches, LosingTheDisplayEndsWithExitAndStatusZero) {
   auto app = start_up(display);
   ASSERT_TRUE(app->running());
 
@@ -310,6 +367,9 @@ TEST_F(AppLaunches, LosingTheDisplayEndsWithExitAndStatusZero) {
   ASSERT_TRUE(WIFEXITED(*app->status())) << "status " << *app->status();
   EXPECT_EQ(WEXITSTATUS(*app->status()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, AppLaunches, testing::Values(DisplayKind::x11, DisplayKind::wayland),
+                         [](const testing::TestParamInfo<DisplayKind>& info) { return name_of(info.param); });
 
 }  // namespace
 }  // namespace lomir::e2e

@@ -50,20 +50,23 @@ class AppWindow : public testing::Test {
 
 TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) {
   server.add_page("/studio/", listening_page("shell://resize"));
-  const bj::value target = bj::parse(R"({"width":1200,"height":800})");
+  // 1200 x 800 points (above the minimum), in the X server's pixels.
+  platform::PhysicalSize target;
   server.on_report([&](const std::string& text) {
     const auto report = parse_report(text);
     if (report.as_object().contains("listening")) {
       // The X window holds the menu bar above the page area too.
       with_x_window([&](XWindowId id) {
         const auto window = app.main_window();
+        const double scale = window->scale_factor();
+        target = {static_cast<std::uint32_t>(1200 * scale), static_cast<std::uint32_t>(800 * scale)};
         const auto geometry = window_geometry(id);
-        const auto page_height = static_cast<unsigned>(window->inner_size().height / window->scale_factor());
+        const auto page_height = window->inner_size().height;
         const unsigned chrome =
             geometry && geometry->height > page_height ? geometry->height - page_height : 0;
-        resize_window(id, 1200, 800 + chrome);
+        resize_window(id, target.width, target.height + chrome);
       });
-    } else if (report.at("payload") == target) {
+    } else if (report.at("payload") == bj::value{{"width", target.width}, {"height", target.height}}) {
       app.exit(0);
     }
   });
@@ -79,8 +82,9 @@ TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) 
     EXPECT_EQ(event.at("event"), "shell://resize");
     EXPECT_EQ(event.at("id"), listener_id);
   }
-  EXPECT_EQ(parse_report(reports.back()).at("payload"), target);
-  EXPECT_EQ(app.main_window()->inner_size(), (platform::PhysicalSize{1200, 800}));
+  EXPECT_EQ(parse_report(reports.back()).at("payload"),
+            (bj::value{{"width", target.width}, {"height", target.height}}));
+  EXPECT_EQ(app.main_window()->inner_size(), target);
 }
 
 TEST_F(AppWindow, ListeningForCloseRequestsKeepsTheWindowOpen) {

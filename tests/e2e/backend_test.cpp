@@ -146,15 +146,16 @@ TEST_F(Backend, WindowAppearsCentredWithItsTitleAndInnerSize) {
   ASSERT_TRUE(monitor.has_value());
   EXPECT_EQ(monitor, platform->primary_monitor());
   EXPECT_THAT(platform->monitors(), Contains(*monitor));
-  // Centred on its monitor (GTK rounds the halves down). A window manager
-  // puts its frame there, which moves the content by the frame's edges.
+  // Centred on its monitor (GTK rounds the halves of logical sizes down). A
+  // window manager puts its frame there, which moves the content by the
+  // frame's edges.
   const auto& bounds = monitor->bounds;
   const int frame_left = window->inner_position().x - window->outer_position().x;
   const int frame_top = window->inner_position().y - window->outer_position().y;
-  EXPECT_NEAR(geometry->x, bounds.position.x + (static_cast<int>(bounds.size.width) - 480) / 2,
-              1 + frame_left);
-  EXPECT_NEAR(geometry->y, bounds.position.y + (static_cast<int>(bounds.size.height) - 360) / 2,
-              1 + frame_top);
+  EXPECT_NEAR(geometry->x, bounds.position.x + (static_cast<int>(bounds.size.width - geometry->width)) / 2,
+              scale + frame_left);
+  EXPECT_NEAR(geometry->y, bounds.position.y + (static_cast<int>(bounds.size.height - geometry->height)) / 2,
+              scale + frame_top);
 }
 
 TEST_F(Backend, UserScriptsRunBeforeThePageInTheTopFrameOnly) {

@@ -456,7 +456,10 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
                         std::function<void()> dismissed) {
   GtkWidget* view = window.content_view();
   GdkWindow* target = view != nullptr ? gtk_widget_get_window(gtk_widget_get_toplevel(view)) : nullptr;
-  if (target == nullptr || menu.empty()) {
+  // Without a seat (a compositor without input devices) nothing could use
+  // the menu, and GTK cannot grab one for it.
+  GdkSeat* seat = target != nullptr ? gdk_display_get_default_seat(gdk_window_get_display(target)) : nullptr;
+  if (seat == nullptr || menu.empty()) {
     if (dismissed) dismissed();
     return;
   }
@@ -465,8 +468,7 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   gtk_menu_attach_to_widget(GTK_MENU(shell), view, nullptr);
 
   GdkRectangle rect{0, 0, 1, 1};
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
-  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
   if (position) {
     gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), view_coordinate(position->x),
                                      view_coordinate(position->y), &rect.x, &rect.y);

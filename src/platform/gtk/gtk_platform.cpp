@@ -7,6 +7,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 
 #include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_menu.hpp"
@@ -17,6 +18,9 @@
 #include "platform/gtk/web_context.hpp"
 #include "util/fatal.hpp"
 #include "util/log.hpp"
+
+#include <gdk/gdkwayland.h>
+#include <wayland-client.h>
 
 // Last: Xlib's macros (None, Status ...) would clash with the names above.
 #include <X11/Xlib.h>
@@ -173,22 +177,24 @@ class GtkPlatform final : public Platform {
     watch_display();
   }
 
-  // A display that goes away (the X server ends with the session) takes the
-  // terminate path instead of GDK's exit with status 1.
+  // A display that goes away (the X server or the compositor ends with the
+  // session) takes the terminate path instead of GDK's exit with status 1.
   static void watch_display() {
     GdkDisplay* display = gdk_display_get_default();
-    if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
-    XSetIOErrorHandler([](Display*) { return 0; });  // reported below, once
-    XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), on_display_lost, nullptr);
+    if (display == nullptr) return;
+    if (GDK_IS_X11_DISPLAY(display)) {
+      XSetIOErrorHandler([](Display*) { return 0; });  // reported below, once
+      XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), on_display_lost, nullptr);
+    } else if (GDK_IS_WAYLAND_DISPLAY(display)) {
+      watch_compositor(wl_display_get_fd(gdk_wayland_display_get_wl_display(display)));
+    }
   }
 
   // Called by Xlib with the connection already dead: nothing here may talk
   // to the display, so the terminate path runs from the loop.
   static void on_display_lost(Display*, void*) {
-    GtkPlatform* self = running_platform;
-    if (self == nullptr || self->display_lost_) return;
-    self->display_lost_ = true;
-    logger()->warn("the display went away; ending");
+    GtkPlatform* self = first_loss();
+    if (self == nullptr) return;
     self->lost_display_source_ = g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) {
@@ -198,6 +204,64 @@ class GtkPlatform final : public Platform {
           return G_SOURCE_REMOVE;
         },
         self, nullptr);
+  }
+
+  // GDK's Wayland event source ends the process (status 1) as soon as it
+  // reads or writes a dead connection. This watch on the same socket runs at
+  // a higher priority, so GLib neither prepares nor checks GDK's source in
+  // the loop turn that finds the hang-up: the terminate path runs first and
+  // the loop ends in that turn.
+  struct CompositorWatch {
+    GSource source;
+    GPollFD socket;
+  };
+
+  static bool hung_up(int fd) {
+    pollfd polled{fd, 0, 0};
+    return poll(&polled, 1, 0) > 0 && (polled.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+  static void watch_compositor(int fd) {
+    static GSourceFuncs funcs{
+        // Also before GDK writes its queued requests: a busy loop may not
+        // poll again before GDK's next write.
+        .prepare = [](GSource* source, gint* timeout) -> gboolean {
+          *timeout = -1;
+          return hung_up(reinterpret_cast<CompositorWatch*>(source)->socket.fd);
+        },
+        .check = [](GSource* source) -> gboolean {
+          const auto events = reinterpret_cast<CompositorWatch*>(source)->socket.revents;
+          return (events & (G_IO_HUP | G_IO_ERR)) != 0;
+        },
+        .dispatch = [](GSource*, GSourceFunc, gpointer) -> gboolean {
+          on_compositor_lost();
+          return G_SOURCE_REMOVE;
+        },
+        .finalize = nullptr,
+        .closure_callback = nullptr,
+        .closure_marshal = nullptr,
+    };
+    GSource* source = g_source_new(&funcs, sizeof(CompositorWatch));
+    auto* watch = reinterpret_cast<CompositorWatch*>(source);
+    watch->socket = {fd, G_IO_HUP | G_IO_ERR, 0};
+    g_source_add_poll(source, &watch->socket);
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_set_name(source, "compositor connection watch");
+    g_source_attach(source, nullptr);
+    g_source_unref(source);  // the context keeps it
+  }
+
+  static void on_compositor_lost() {
+    if (GtkPlatform* self = first_loss()) self->terminate();
+  }
+
+  // The running platform, the first time it loses its display.
+  static GtkPlatform* first_loss() {
+    GtkPlatform* self = running_platform;
+    if (self == nullptr || self->display_lost_) return nullptr;
+    self->display_lost_ = true;
+    logger()->warn("the display went away; ending");
+    return self;
   }
 
   // A later launch of the application in this session.

@@ -87,8 +87,11 @@ std::optional<Monitor> find_primary_monitor() {
 
 PhysicalPosition pointer_position() {
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr) return {};
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  // A seat without a mouse (a compositor without input devices) has no
+  // position to give; GDK would warn.
+  if (seat == nullptr || (gdk_seat_get_capabilities(seat) & GDK_SEAT_CAPABILITY_POINTER) == 0) return {};
+  GdkDevice* pointer = gdk_seat_get_pointer(seat);
   if (pointer == nullptr) return {};
   int x = 0;
   int y = 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace lomir::e2e {
 
@@ -15,6 +16,14 @@ struct Scratch {
   std::filesystem::path root;       // made and removed by this process
   std::filesystem::path inherited;  // made by the parent
   const std::filesystem::path& path() const { return root.empty() ? inherited : root; }
+  Scratch() = default;
+  // A moved-from scratch removes nothing: the folder lives as long as the
+  // process.
+  Scratch(Scratch&& other) noexcept
+      : root(std::exchange(other.root, {})), inherited(std::move(other.inherited)) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  Scratch& operator=(Scratch&&) = delete;
   ~Scratch() {
     std::error_code ignored;
     if (!root.empty()) std::filesystem::remove_all(root, ignored);
@@ -51,6 +60,13 @@ const std::filesystem::path& prepare_environment() {
     point("XDG_CACHE_HOME", root / "home/.cache");
     point("XDG_CONFIG_HOME", root / "home/.config");
     point("XDG_STATE_HOME", root / "home/.local/state");
+    // A compositor's socket name is looked up in the runtime folder, which
+    // moves: the name becomes its full path.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (wayland != nullptr && runtime != nullptr && *wayland != '/') {
+      setenv("WAYLAND_DISPLAY", (std::filesystem::path(runtime) / wayland).c_str(), 1);
+    }
     point("XDG_RUNTIME_DIR", root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);

@@ -6,7 +6,8 @@
 namespace lomir::e2e {
 
 // Creates a scratch folder and points HOME, XDG_*_HOME, XDG_RUNTIME_DIR and
-// MESA_SHADER_CACHE_DIR into it; sets GSETTINGS_BACKEND=memory and
+// MESA_SHADER_CACHE_DIR into it (a WAYLAND_DISPLAY given by name becomes
+// the full path of the socket); sets GSETTINGS_BACKEND=memory and
 // NO_AT_BRIDGE=1. Call first thing in main(), before GLib reads any of them.
 // The folder is removed when the process exits. Child processes inherit it
 // (through LOMIR_E2E_SCRATCH) and leave it to the parent.

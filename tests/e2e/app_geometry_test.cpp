@@ -1,0 +1,190 @@
+// Sizes and positions of the main window as the studio sees them, on the
+// display of the environment at its scale: the window record's sizes are
+// logical, the commands answer physical pixels, and a context menu opens
+// where the page asked, whichever unit it asked in.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "harness/full_app.hpp"
+#include "harness/main_loop.hpp"
+#include "harness/test_server.hpp"
+
+// Last: Xlib's macros (None, Status ...) would clash with the names above.
+#include <gdk/gdkx.h>
+
+namespace lomir::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace bj = boost::json;
+
+class AppGeometry : public testing::Test {
+ protected:
+  TestServer server;
+  FullApp app{server};
+  Timers timers;
+};
+
+TEST_F(AppGeometry, RecordSizesAreLogicalAndAnswersPhysical) {
+  server.add_page("/studio/", html_page(R"(<script>
+    const ask = (cmd) => window.__SHELL_INTERNALS__.invoke(cmd, {});
+    addEventListener('load', () => delay(300).then(() => Promise.all([
+        ask('plugin:window|scale_factor'), ask('plugin:window|inner_size'), ask('plugin:window|outer_size'),
+        ask('plugin:webview|webview_size'), ask('plugin:window|current_monitor')]))
+      .then(([scale, inner, outer, view, monitor]) => report({scale, inner, outer, view, monitor,
+          page: {width: innerWidth, height: innerHeight, ratio: devicePixelRatio}}),
+        (e) => report('error: ' + e)));
+  </script>)"));
+  server.on_report([&](const std::string&) { app.exit(0); });
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_EQ(server.reports().size(), 1u);
+  const auto answer = parse_report(server.reports()[0]);
+  ASSERT_TRUE(answer.is_object()) << answer;
+  std::cout << "[ note     ] " << answer << "\n";
+  const double scale = answer.at("scale").to_number<double>();
+  SCOPED_TRACE("scale " + std::to_string(scale));
+  // A scale the X session forces is the window's (on Wayland the
+  // compositor's outputs set it).
+  const char* forced = std::getenv("GDK_SCALE");
+  if (forced != nullptr && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    EXPECT_EQ(scale, std::atof(forced));
+  }
+  const bj::value expected{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
+  EXPECT_EQ(answer.at("inner"), expected);
+  EXPECT_EQ(answer.at("view"), expected);
+  const auto& page = answer.at("page");
+  EXPECT_EQ(page.at("ratio").to_number<double>(), scale);
+  EXPECT_EQ(std::lround(page.at("width").to_number<double>() * scale), expected.at("width").as_int64());
+  EXPECT_EQ(std::lround(page.at("height").to_number<double>() * scale), expected.at("height").as_int64());
+  const auto& outer = answer.at("outer");
+  EXPECT_GE(outer.at("width").as_int64(), expected.at("width").as_int64());
+  EXPECT_GE(outer.at("height").as_int64(), expected.at("height").as_int64());
+  ASSERT_TRUE(answer.at("monitor").is_object()) << answer.at("monitor");
+  EXPECT_EQ(answer.at("monitor").at("scaleFactor").to_number<double>(), scale);
+}
+
+// Where a widget's top-left corner is, in the display's logical units.
+std::optional<std::pair<int, int>> place_of(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  GdkWindow* native = gtk_widget_get_window(top);
+  int x = 0;
+  int y = 0;
+  if (native == nullptr || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y)) return std::nullopt;
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(native, &origin_x, &origin_y);
+  return std::pair{origin_x + x, origin_y + y};
+}
+
+// The web view in the window titled `title`, or null.
+GtkWidget* web_view_of(const std::string& title) {
+  GtkWidget* found = nullptr;
+  std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+    if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "WebKitWebView") found = widget;
+    if (found == nullptr && GTK_IS_CONTAINER(widget)) {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList* at = children; at != nullptr; at = at->next) visit(GTK_WIDGET(at->data));
+      g_list_free(children);
+    }
+  };
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr; at = at->next) {
+    const char* window_title = gtk_window_get_title(GTK_WINDOW(at->data));
+    if (window_title != nullptr && title == window_title) visit(GTK_WIDGET(at->data));
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The context menu on screen, if one is.
+GtkWidget* shown_menu() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at != nullptr; at = at->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
+    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) found = child;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The page's `at`, and where the menu must open from the page's top-left
+// corner, in logical units (physical ones divided by the scale).
+struct PopupCase {
+  const char* at;
+  double x, y;
+  bool physical;
+};
+
+TEST_F(AppGeometry, ContextMenusOpenWhereThePageAsked) {
+  const std::vector<PopupCase> cases{{R"({"Logical": {"x": 40, "y": 30}})", 40, 30, false},
+                                     {R"({"Physical": {"x": 120, "y": 80}})", 120, 80, true},
+                                     {R"({"x": 200, "y": 160})", 200, 160, true}};
+  server.add_page("/studio/", html_page(R"(<script>
+    const invoke = window.__SHELL_INTERNALS__.invoke;
+    const channel = () => '__CHANNEL__:' + window.__SHELL_INTERNALS__.transformCallback(() => {});
+    (async () => {
+      const [item] = await invoke('plugin:menu|new', {kind: 'MenuItem', options: {text: 'Open'}, handler: channel()});
+      const [menu] = await invoke('plugin:menu|new', {kind: 'Menu', handler: channel(),
+                                                      options: {items: [[item, 'MenuItem']]}});
+      window.popupAt = (at) => invoke('plugin:menu|popup', {rid: menu, kind: 'Menu', at})
+                                 .catch((e) => report('error: ' + e));
+      report('ready');
+    })().catch((e) => report('error: ' + e));
+  </script>)"));
+  std::vector<std::optional<std::pair<int, int>>> offsets;
+  double scale = 0;
+  std::size_t next = 0;
+  std::function<void()> open_next = [&] {
+    if (next == cases.size()) {
+      app.exit(0);
+      return;
+    }
+    app.main_webview()->evaluate(std::string("popupAt(") + cases[next++].at + ")");
+    timers.poll(50ms, [&] {
+      GtkWidget* menu = shown_menu();
+      if (menu == nullptr) return false;
+      GtkWidget* view_widget = web_view_of(main_window_title());
+      auto view = view_widget != nullptr ? place_of(view_widget) : std::nullopt;
+      auto shown = place_of(menu);
+      offsets.push_back(
+          view && shown ? std::optional(std::pair{shown->first - view->first, shown->second - view->second})
+                        : std::nullopt);
+      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+      timers.after(100ms, open_next);
+      return true;
+    });
+  };
+  server.on_report([&](const std::string& body) {
+    if (body != "ready") {
+      ADD_FAILURE() << body;
+      app.exit(1);
+      return;
+    }
+    scale = app.main_window()->scale_factor();
+    open_next();
+  });
+  ASSERT_EQ(app.run(), 0) << testing::PrintToString(server.reports());
+  ASSERT_EQ(offsets.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].at) + " at scale " + std::to_string(scale));
+    const double divisor = cases[i].physical ? scale : 1;
+    ASSERT_TRUE(offsets[i].has_value());
+    EXPECT_EQ(offsets[i]->first, std::lround(cases[i].x / divisor));
+    EXPECT_EQ(offsets[i]->second, std::lround(cases[i].y / divisor));
+  }
+}
+
+}  // namespace
+}  // namespace lomir::e2e
