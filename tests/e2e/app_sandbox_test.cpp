@@ -31,7 +31,7 @@ const std::vector<std::string> kPrivateFiles = {"Documents/report.txt", ".ssh/id
 struct Seen {
   pid_t pid = 0;
   std::string mount_namespace;
-  bool root_readable = false;          // its root shows the system's programs
+  bool root_readable = false;          // its root shows the system libraries
   std::vector<std::string> reachable;  // private files present in its root
 };
 
@@ -48,7 +48,7 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
   server.on_report([&](const std::string&) {
     for (const pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) {
       const fs::path root = "/proc/" + std::to_string(pid) + "/root";
-      Seen one{pid, mount_namespace(std::to_string(pid)), fs::exists(root / "usr/bin"), {}};
+      Seen one{pid, mount_namespace(std::to_string(pid)), fs::exists(root / "usr/lib"), {}};
       for (const auto& file : kPrivateFiles) {
         if (fs::exists(root / (home / file).relative_path())) one.reachable.push_back(file);
       }

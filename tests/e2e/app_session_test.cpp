@@ -393,7 +393,8 @@ TEST_F(AppLaunches, SilentSocketPeersDoNotKeepALaunchOut) {
     ASSERT_TRUE(wait_for([&] { return second->finished(); }));
     ASSERT_TRUE(WIFEXITED(*second->status()));
     EXPECT_EQ(WEXITSTATUS(*second->status()), 0) << joined(second->error_lines());
-    EXPECT_TRUE(wait_for([&] { return std::ranges::count(first->lines(), "opened " + url) == 1; }));
+    const std::string opened = "opened " + server.url("/studio/") + " " + url;
+    EXPECT_TRUE(wait_for([&] { return std::ranges::count(first->lines(), opened) == 1; }));
   }
   EXPECT_TRUE(first->running());
   EXPECT_EQ(server.reports().size(), 1u) << "a second instance showed the studio";
@@ -449,9 +450,18 @@ TEST_F(AppLaunches, WebsiteDataOutlivesTheProgram) {
 // Runs the program as an unprivileged user that may not make user
 // namespaces, as on a system that refuses them: the engine's sandbox
 // cannot start there.
-const std::vector<std::string> kWithoutUserNamespaces = {
-    "bwrap", "--unshare-user",    "--uid", "4242", "--gid", "4242", "--disable-userns", "--dev-bind", "/",
-    "/",     "--die-with-parent", "--"};
+const std::vector<std::string> kWithoutUserNamespaces = {"/usr/bin/bwrap",
+                                                         "--unshare-user",
+                                                         "--uid",
+                                                         "4242",
+                                                         "--gid",
+                                                         "4242",
+                                                         "--disable-userns",
+                                                         "--dev-bind",
+                                                         "/",
+                                                         "/",
+                                                         "--die-with-parent",
+                                                         "--"};
 
 // Where the sandbox cannot start, the studio is not shown unconfined: the
 // program says why on standard error (and in its window) and keeps
@@ -459,23 +469,24 @@ const std::vector<std::string> kWithoutUserNamespaces = {
 // way to show it anyway, and then the program warns.
 TEST_F(AppLaunches, StudioIsNotShownWhereTheSandboxCannotStart) {
   auto refused = launch(display, {}, kWithoutUserNamespaces);
+  ASSERT_NE(refused->pid(), 0);
   ASSERT_TRUE(wait_for([&] { return refused->said("The studio is not shown") || !refused->running(); }))
       << joined(refused->error_lines());
-  EXPECT_TRUE(refused->said("sandbox")) << joined(refused->error_lines());
-  EXPECT_TRUE(refused->said("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1")) << joined(refused->error_lines());
   // Time enough to load a page, were one loading.
   bool waited = false;
   Timers timers;
   timers.after(3s, [&] { waited = true; });
   wait_for([&] { return waited; });
+  EXPECT_TRUE(refused->said("bubblewrap cannot set up a sandbox")) << joined(refused->error_lines());
+  EXPECT_TRUE(refused->said("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1")) << joined(refused->error_lines());
   EXPECT_TRUE(refused->running());
   EXPECT_THAT(server.requested_paths(), testing::Not(Contains("/studio/")));
-  kill(refused->pid(), SIGTERM);
+  kill(refused->pid(), SIGTERM);  // bwrap: the program goes with it
   ASSERT_TRUE(wait_for([&] { return refused->finished(); }));
-  EXPECT_TRUE(WIFEXITED(*refused->status()) && WEXITSTATUS(*refused->status()) == 0);
 
   auto unconfined =
       launch(display, {}, kWithoutUserNamespaces, {{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"}});
+  ASSERT_NE(unconfined->pid(), 0);
   ASSERT_TRUE(wait_for([&] { return !server.reports().empty() || !unconfined->running(); }));
   EXPECT_EQ(server.reports().size(), 1u);
   EXPECT_TRUE(unconfined->said("without their sandbox")) << joined(unconfined->error_lines());

@@ -20,6 +20,8 @@ std::map<pid_t, Entry> all_processes() {
   std::map<pid_t, Entry> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
@@ -31,7 +33,7 @@ std::map<pid_t, Entry> all_processes() {
     char state = 0;
     std::istringstream(line.substr(close + 2)) >> state >> process.parent;
     process.living = state != 'Z';
-    found[std::stoi(entry.path().filename())] = process;
+    found[std::stoi(pid)] = process;
   }
   return found;
 }
