@@ -39,7 +39,7 @@ WebKitWebContext* build_context() {
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
   // Web content runs in bubblewrap's sandbox; of the user's home it gets
-  // only what the engine binds for its own data (these folders among them).
+  // only the folders the engine binds for its own data.
   webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   // Cookies are kept in memory unless given a file.
