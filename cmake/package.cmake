@@ -18,6 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://maker.example/studio/")
 # Library dependencies come from the program's own links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The web content process runs in bubblewrap's sandbox, with a filtered
+# session bus; the program refuses to show the studio without them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # The menu title is Chinese; without a CJK font it shows as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need
 # (Node.js, which runs the injected page scripts in the unit tier; packaging
-# tools for the install and package tests; a font with CJK coverage, without
-# which the menu title shows as empty boxes).
+# tools and lintian for the install and package tests; the web content
+# sandbox's bubblewrap and xdg-dbus-proxy; weston for the Wayland pass; a font
+# with CJK coverage, without which the menu title shows as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
 # Usage: scripts/setup.sh [extra package ...]
 set -euo pipefail
@@ -14,7 +15,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsoup-3.0-dev libwayland-dev xvfb xauth xdotool openbox x11-utils imagemagick weston
-  dpkg-dev file desktop-file-utils appstream nodejs
+  dpkg-dev file desktop-file-utils appstream lintian nodejs
+  bubblewrap xdg-dbus-proxy
   fonts-wqy-microhei
 )
 missing=()

@@ -100,12 +100,12 @@ double cpu_ms_of(const std::string& stat_path) {
   return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-CpuTimes cpu_times(pid_t pid) {
-  CpuTimes times;
-  const std::string proc = "/proc/" + std::to_string(pid);
-  times["ui"] = cpu_ms_of(proc + "/stat");
+// Adds the CPU time of every descendant of `pid` to `times` by kind (the
+// web content process runs two levels down, inside its sandbox).
+void add_descendants(const std::string& pid, CpuTimes& times) {
+  const std::string proc = "/proc/" + pid;
   GDir* tasks = g_dir_open((proc + "/task").c_str(), 0, nullptr);
-  if (tasks == nullptr) return times;
+  if (tasks == nullptr) return;
   while (const char* task = g_dir_read_name(tasks)) {
     std::istringstream children(read_file(proc + "/task/" + task + "/children"));
     for (std::string child; children >> child;) {
@@ -115,9 +115,16 @@ CpuTimes cpu_times(pid_t pid) {
                                : name.find("Network") != std::string::npos ? "network"
                                                                            : "other";
       times[kind] += cpu_ms_of("/proc/" + child + "/stat");
+      add_descendants(child, times);
     }
   }
   g_dir_close(tasks);
+}
+
+CpuTimes cpu_times(pid_t pid) {
+  CpuTimes times;
+  times["ui"] = cpu_ms_of("/proc/" + std::to_string(pid) + "/stat");
+  add_descendants(std::to_string(pid), times);
   return times;
 }
 

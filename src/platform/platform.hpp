@@ -357,12 +357,14 @@ class Platform {
   virtual bool loop_ended() const = 0;
 
   // One instance per user session: before the application is built, either
-  // makes this process the session's instance (false), or hands `arguments`
-  // (the process's own, program first) to the instance already running, which
-  // reports Reopen and, for a launch with arguments, Opened (true: this
-  // process then ends with status 0). A running instance that does not answer
-  // promptly is not waited for: false, and this process runs on its own.
-  virtual bool defer_to_running_instance(const std::vector<std::string>& arguments) = 0;
+  // makes this process the session's instance (run_here), or hands
+  // `arguments` (the process's own, program first) to the instance already
+  // running, which reports Reopen and, for a launch with arguments, Opened
+  // (handed_over: this process then ends with status 0). A running instance
+  // that still does not take them after a few seconds of retries is never
+  // joined by a second one (unreachable: this process ends).
+  enum class InstanceTurn { run_here, handed_over, unreachable };
+  virtual InstanceTurn defer_to_running_instance(const std::vector<std::string>& arguments) = 0;
 
   virtual Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                         WindowCallbacks callbacks) = 0;

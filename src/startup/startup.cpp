@@ -118,7 +118,19 @@ std::vector<std::string> process_arguments() {
 int run_program(Builder builder, config::Context context, std::unique_ptr<platform::Platform> platform,
                 shell::RunCallback callback) {
   auto args = process_arguments();
-  if (platform->defer_to_running_instance(args)) return 0;
+  using Turn = platform::Platform::InstanceTurn;
+  switch (platform->defer_to_running_instance(args)) {
+    case Turn::run_here:
+      break;
+    case Turn::handed_over:
+      return 0;
+    case Turn::unreachable:
+      std::fputs(
+          "The application is already running but did not take this launch; no second instance is "
+          "started. Try again, or end the running one.\n",
+          stderr);
+      return instance_unreachable_status;
+  }
   auto application =
       build_application(std::move(builder), std::move(context), std::move(platform), std::move(args));
   return application.app->run(std::move(callback));

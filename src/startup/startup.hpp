@@ -40,9 +40,15 @@ Application build_application(Builder builder, config::Context context,
 // The process arguments as the system gave them.
 std::vector<std::string> process_arguments();
 
+// The status of a launch that found an instance running that would not
+// take it.
+inline constexpr int instance_unreachable_status = 1;
+
 // The program from here on: hands this launch to the application's instance
-// already running in the session (status 0), or builds the application with
-// this process's arguments and runs its event loop. Returns the exit status.
+// already running in the session (status 0; instance_unreachable_status,
+// with a line on standard error, when it would not take it), or builds the
+// application with this process's arguments and runs its event loop.
+// Returns the exit status.
 int run_program(Builder builder, config::Context context, std::unique_ptr<platform::Platform> platform,
                 shell::RunCallback callback);
 

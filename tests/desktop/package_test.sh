@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` builds a package with the installed layout under /usr, a
-# stripped program, library dependencies read from the program and a CJK
-# font recommended.
+# stripped and hardened program, library dependencies read from the program,
+# the web sandbox's tools as dependencies and a CJK font recommended.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -16,7 +16,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lomir ] || fail "package name $(field Package)"
 [ "$(field Version)" = 0.1.0 ] || fail "version $(field Version)"
 [ "$(basename "$deb")" = "lomir_0.1.0_$(dpkg --print-architecture).deb" ] || fail "file name $(basename "$deb")"
-for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libc6 libstdc++6; do
+for lib in libgtk-3-0 libwebkit2gtk-4.1-0 libc6 libstdc++6 bubblewrap xdg-dbus-proxy; do
   field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 field Recommends | grep -q fonts-noto-cjk || fail "Recommends lacks a CJK font: $(field Recommends)"
@@ -34,6 +34,13 @@ outside=$(grep -v '^\./usr/' <<< "$contents" | grep -vxF './' || true)
 dpkg-deb -x "$deb" "$out/root"
 if readelf -S "$out/root/usr/bin/lomir" | grep -q '\.debug_info'; then fail "usr/bin/lomir is not stripped"; fi
 [ "$(stat -c %a "$out/root/usr/bin/lomir")" = 755 ] || fail "usr/bin/lomir mode $(stat -c %a "$out/root/usr/bin/lomir")"
+
+# lintian's hardening checks: PIE, full RELRO with immediate binding,
+# fortified libc calls (each tag is one that is missing).
+hardening_tags=hardening-no-pie,hardening-no-relro,hardening-no-bindnow,hardening-no-fortify-functions
+hardening=$(lintian --display-info --tags "$hardening_tags" "$deb" 2> "$out/lintian.log") ||
+  fail "lintian did not run: $(cat "$out/lintian.log")"
+[ -z "$hardening" ] || fail "lintian finds the program unhardened: $hardening"
 
 [ "$failures" -eq 0 ] && echo "package $(basename "$deb") is in order"
 exit "$failures"

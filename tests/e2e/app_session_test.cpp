@@ -2,11 +2,13 @@
 // without a window manager) or Wayland compositor that the test can take
 // away, and launches one after another. The program runs as a child process (e2e_app_host), which
 // writes its lifecycle events to standard output.
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -14,7 +16,10 @@
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
@@ -31,10 +36,13 @@ using testing::ElementsAre;
 // Generous: the machine may be busy with other builds.
 constexpr auto kLimit = 90s;
 
-std::vector<std::string> environment_with(const std::string& name, const std::string& value) {
+std::vector<std::string> environment_with(const std::string& name, const std::string& value,
+                                          const std::vector<std::pair<std::string, std::string>>& more = {}) {
   std::vector<std::string> out;
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, name.c_str(), value.c_str(), TRUE);
+  for (const auto& [other, other_value] : more)
+    env = g_environ_setenv(env, other.c_str(), other_value.c_str(), TRUE);
   for (gchar** at = env; *at != nullptr; ++at) out.emplace_back(*at);
   g_strfreev(env);
   return out;
@@ -47,6 +55,48 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return out;
 }
 
+// The lines a process writes to one of its pipes, read on the main loop.
+class LineReader {
+ public:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader() {
+    if (watch_ != 0) g_source_remove(watch_);
+    if (channel_ != nullptr) g_io_channel_unref(channel_);
+  }
+
+  void start(int fd) {
+    channel_ = g_io_channel_unix_new(fd);
+    g_io_channel_set_close_on_unref(channel_, TRUE);
+    watch_ = g_io_add_watch(channel_, GIOCondition(G_IO_IN | G_IO_HUP), on_output, this);
+  }
+  // Everything written has been read (the pipe was closed).
+  bool drained() const { return watch_ == 0; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  static gboolean on_output(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto* self = static_cast<LineReader*>(data);
+    gchar* line = nullptr;
+    gsize terminator = 0;
+    const GIOStatus read = g_io_channel_read_line(channel, &line, nullptr, &terminator, nullptr);
+    if (read == G_IO_STATUS_NORMAL && line != nullptr) {
+      self->lines_.emplace_back(line, terminator);
+      g_free(line);
+      return G_SOURCE_CONTINUE;
+    }
+    g_free(line);
+    if (read == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
+    self->watch_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  GIOChannel* channel_ = nullptr;
+  guint watch_ = 0;
+  std::vector<std::string> lines_;
+};
+
 // A process started by the test; ended with SIGKILL if still running when
 // the test ends.
 class Child {
@@ -55,10 +105,11 @@ class Child {
     auto args = c_strings(argv);
     auto vars = c_strings(env);
     int out = -1;
+    int err = -1;
     GError* error = nullptr;
     const bool started =
         g_spawn_async_with_pipes(nullptr, args.data(), vars.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                 nullptr, &pid_, nullptr, &out, nullptr, &error);
+                                 nullptr, &pid_, nullptr, &out, &err, &error);
     if (!started) {
       ADD_FAILURE() << "cannot start " << argv[0] << ": " << error->message;
       g_error_free(error);
@@ -74,51 +125,37 @@ class Child {
         },
         this);
     running_ = true;
-    out_ = g_io_channel_unix_new(out);
-    g_io_channel_set_close_on_unref(out_, TRUE);
-    out_watch_ = g_io_add_watch(out_, GIOCondition(G_IO_IN | G_IO_HUP), on_output, this);
+    out_.start(out);
+    err_.start(err);
   }
   ~Child() {
     if (running_) kill(pid_, SIGKILL);
     // Reaped here so no watch outlives the test.
     while (running_) g_main_context_iteration(nullptr, TRUE);
-    if (out_watch_ != 0) g_source_remove(out_watch_);
-    if (out_ != nullptr) g_io_channel_unref(out_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
   bool running() const { return running_; }
   // Ended, and everything it wrote has been read.
-  bool finished() const { return !running_ && out_watch_ == 0; }
+  bool finished() const { return !running_ && out_.drained() && err_.drained(); }
   GPid pid() const { return pid_; }
   // The wait status once ended.
   std::optional<int> status() const { return running_ ? std::nullopt : std::optional<int>(status_); }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  static gboolean on_output(GIOChannel* channel, GIOCondition, gpointer data) {
-    auto* self = static_cast<Child*>(data);
-    gchar* line = nullptr;
-    gsize terminator = 0;
-    const GIOStatus read = g_io_channel_read_line(channel, &line, nullptr, &terminator, nullptr);
-    if (read == G_IO_STATUS_NORMAL && line != nullptr) {
-      self->lines_.emplace_back(line, terminator);
-      g_free(line);
-      return G_SOURCE_CONTINUE;
-    }
-    g_free(line);
-    if (read == G_IO_STATUS_AGAIN) return G_SOURCE_CONTINUE;
-    self->out_watch_ = 0;
-    return G_SOURCE_REMOVE;
+  // Standard output's lines, and standard error's.
+  const std::vector<std::string>& lines() const { return out_.lines(); }
+  const std::vector<std::string>& error_lines() const { return err_.lines(); }
+  // Whether a line on standard error contains `text`.
+  bool said(std::string_view text) const {
+    return std::ranges::any_of(err_.lines(), [&](const std::string& line) { return line.contains(text); });
   }
 
+ private:
   bool running_ = false;
   GPid pid_ = 0;
   int status_ = -1;
-  GIOChannel* out_ = nullptr;
-  guint out_watch_ = 0;
-  std::vector<std::string> lines_;
+  LineReader out_;
+  LineReader err_;
 };
 
 enum class DisplayKind { x11, wayland };
@@ -148,9 +185,9 @@ class PrivateDisplay {
   // be started.
   const std::string& name() const { return name_; }
   // The environment of a program on this display, and only on it.
-  std::vector<std::string> environment() const {
+  std::vector<std::string> environment(const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     const bool x11 = kind_ == DisplayKind::x11;
-    auto env = environment_with(x11 ? "DISPLAY" : "WAYLAND_DISPLAY", name_);
+    auto env = environment_with(x11 ? "DISPLAY" : "WAYLAND_DISPLAY", name_, more);
     std::erase_if(env, [x11](const std::string& entry) {
       return entry.starts_with(x11 ? "WAYLAND_DISPLAY=" : "DISPLAY=") || entry.starts_with("GDK_BACKEND=");
     });
@@ -240,11 +277,15 @@ class AppSession : public testing::Test {
  protected:
   // Starts the program on `display` with its studio at /studio/ of the
   // test server and `extra` launch arguments.
-  std::unique_ptr<Child> launch(const PrivateDisplay& display, std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv{LOMIR_E2E_APP_HOST, server.url("/studio/")};
+  // `wrapper` runs the program (a command ending in "--"), `variables` are
+  // set for it.
+  std::unique_ptr<Child> launch(const PrivateDisplay& display, std::vector<std::string> extra = {},
+                                std::vector<std::string> wrapper = {},
+                                const std::vector<std::pair<std::string, std::string>>& variables = {}) {
+    std::vector<std::string> argv = std::move(wrapper);
+    argv.insert(argv.end(), {LOMIR_E2E_APP_HOST, server.url("/studio/")});
     argv.insert(argv.end(), extra.begin(), extra.end());
-    auto child = std::make_unique<Child>(std::move(argv), display.environment());
-    return child;
+    return std::make_unique<Child>(std::move(argv), display.environment(variables));
   }
 
   // Starts the program and waits until its page has reported once.
@@ -316,6 +357,17 @@ class AppLaunches : public AppSession, public testing::WithParamInterface<Displa
   PrivateDisplay display{GetParam()};
 };
 
+// Launches on an X display without a window manager, where what is checked
+// does not depend on the display.
+class AppOnX11 : public AppSession {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.name().empty());
+    server.add_page("/studio/", html_page("<script>report('up')</script>"));
+  }
+  PrivateDisplay display{DisplayKind::x11};
+};
+
 // A later launch hands over and ends; the running instance reports it.
 TEST_P(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero) {
   auto first = start_up(display);
@@ -341,18 +393,172 @@ TEST_P(AppLaunches, SecondLaunchHandsItsUrlsToTheRunningInstanceAndEndsWithZero)
   EXPECT_EQ(server.reports().size(), 2u);
 }
 
-// An instance that holds on but does not answer never swallows a launch.
-TEST_P(AppLaunches, LaunchStartsNormallyWhenTheRunningInstanceDoesNotAnswer) {
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+// An instance that holds on but does not answer is never joined by a second
+// one: the launch tries for a while, then says so and ends with status 1.
+TEST_P(AppLaunches, LaunchEndsWithAnErrorWhenTheRunningInstanceDoesNotAnswer) {
   auto stuck = start_up(display);
   ASSERT_TRUE(stuck->running());
   kill(stuck->pid(), SIGSTOP);
 
   auto next = launch(display);
-  const bool up = wait_for([&] { return server.reports().size() == 2 || !next->running(); });
+  const bool ended = wait_for([&] { return next->finished(); });
   kill(stuck->pid(), SIGCONT);
-  ASSERT_TRUE(up);
-  EXPECT_TRUE(next->running());
-  EXPECT_EQ(server.reports().size(), 2u);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(*next->status()));
+  EXPECT_EQ(WEXITSTATUS(*next->status()), 1);
+  EXPECT_TRUE(next->said("already running")) << joined(next->error_lines());
+  EXPECT_EQ(server.reports().size(), 1u) << "a second instance showed the studio";
+}
+
+// The socket the running instance listens on: named after the application
+// id and the display, in the user's runtime folder.
+std::string instance_socket(const PrivateDisplay& display) {
+  std::string name = display.name();
+  for (char& c : name)
+    if (!g_ascii_isalnum(c) && c != '.' && c != '-' && c != '_') c = '_';
+  return std::string(g_get_user_runtime_dir()) + "/example.maker.lomir." + name + ".socket";
+}
+
+// A connection that sends nothing, as a misbehaving local process holds it.
+class SilentPeer {
+ public:
+  explicit SilentPeer(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~SilentPeer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+  bool connected() const { return connected_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// However many silent connections a local process holds, a later launch
+// still hands over to the running instance: one window, one studio.
+TEST_P(AppLaunches, SilentSocketPeersDoNotKeepALaunchOut) {
+  auto first = start_up(display);
+  ASSERT_TRUE(first->running());
+  for (const int count : {50, 300}) {
+    SCOPED_TRACE(std::to_string(count) + " silent peers");
+    std::vector<std::unique_ptr<SilentPeer>> peers;
+    for (int i = 0; i < count; ++i) peers.push_back(std::make_unique<SilentPeer>(instance_socket(display)));
+    ASSERT_TRUE(std::ranges::all_of(peers, [](const auto& peer) { return peer->connected(); }));
+
+    const std::string url = "https://studio.example/doc/" + std::to_string(count);
+    auto second = launch(display, {url});
+    ASSERT_TRUE(wait_for([&] { return second->finished(); }));
+    ASSERT_TRUE(WIFEXITED(*second->status()));
+    EXPECT_EQ(WEXITSTATUS(*second->status()), 0) << joined(second->error_lines());
+    const std::string opened = "opened " + server.url("/studio/") + " " + url;
+    EXPECT_TRUE(wait_for([&] { return std::ranges::count(first->lines(), opened) == 1; }));
+  }
+  EXPECT_TRUE(first->running());
+  EXPECT_EQ(server.reports().size(), 1u) << "a second instance showed the studio";
+}
+
+// What the studio keeps in the browser (a cookie, local storage, an
+// IndexedDB record) is there again the next time the program runs with
+// the same home: the web content sandbox leaves the engine its data.
+TEST_F(AppOnX11, WebsiteDataOutlivesTheProgram) {
+  server.add_page("/studio/", html_page(R"(<script>
+    const database = () => new Promise((resolve, reject) => {
+      const open = indexedDB.open('kept', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('items');
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const done = (request) => new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const found = async () => ({
+      cookie: document.cookie.includes('kept=cookie'),
+      local: localStorage.getItem('kept'),
+      indexed: (await done((await database()).transaction('items').objectStore('items').get('item'))) ?? null,
+    });
+    const keep = async () => {
+      document.cookie = 'kept=cookie; max-age=86400; path=/';
+      localStorage.setItem('kept', 'local');
+      const transaction = (await database()).transaction('items', 'readwrite');
+      transaction.objectStore('items').put('indexed', 'item');
+      await new Promise((resolve) => { transaction.oncomplete = resolve; });
+      return 'kept';
+    };
+    found().then(async (before) => { await report(before); return keep(); })
+      .then(report, (e) => report('error: ' + e));
+  </script>)"));
+  const auto run = [&](std::size_t reports) {
+    auto app = launch(display);
+    EXPECT_TRUE(wait_for([&] { return server.reports().size() >= reports || !app->running(); }));
+    kill(app->pid(), SIGTERM);
+    EXPECT_TRUE(wait_for([&] { return app->finished(); }));
+  };
+  run(2);
+  run(4);
+  const auto reports = server.reports();
+  ASSERT_EQ(reports.size(), 4u);
+  EXPECT_EQ(parse_report(reports[0]), boost::json::parse(R"({"cookie":false,"local":null,"indexed":null})"));
+  EXPECT_EQ(reports[1], "kept");
+  EXPECT_EQ(parse_report(reports[2]),
+            boost::json::parse(R"({"cookie":true,"local":"local","indexed":"indexed"})"));
+}
+
+// Runs the program as an unprivileged user that may not make user
+// namespaces, as on a system that refuses them: the engine's sandbox
+// cannot start there.
+const std::vector<std::string> kWithoutUserNamespaces = {"/usr/bin/bwrap",
+                                                         "--unshare-user",
+                                                         "--uid",
+                                                         "4242",
+                                                         "--gid",
+                                                         "4242",
+                                                         "--disable-userns",
+                                                         "--dev-bind",
+                                                         "/",
+                                                         "/",
+                                                         "--die-with-parent",
+                                                         "--"};
+
+// Where the sandbox cannot start, the studio is not shown unconfined: the
+// program says why on standard error (and in its window) and keeps
+// running without a web process. The engine's own opt-out variable is the
+// way to show it anyway, and then the program warns.
+TEST_F(AppOnX11, StudioIsNotShownWhereTheSandboxCannotStart) {
+  auto refused = launch(display, {}, kWithoutUserNamespaces);
+  ASSERT_NE(refused->pid(), 0);
+  ASSERT_TRUE(wait_for([&] { return refused->said("The studio is not shown") || !refused->running(); }))
+      << joined(refused->error_lines());
+  // Time enough to load a page, were one loading.
+  bool waited = false;
+  Timers timers;
+  timers.after(3s, [&] { waited = true; });
+  wait_for([&] { return waited; });
+  EXPECT_TRUE(refused->said("bubblewrap cannot set up a sandbox")) << joined(refused->error_lines());
+  EXPECT_TRUE(refused->said("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1")) << joined(refused->error_lines());
+  EXPECT_TRUE(refused->running());
+  EXPECT_THAT(server.requested_paths(), testing::Not(Contains("/studio/")));
+  kill(refused->pid(), SIGTERM);  // bwrap: the program goes with it
+  ASSERT_TRUE(wait_for([&] { return refused->finished(); }));
+
+  auto unconfined =
+      launch(display, {}, kWithoutUserNamespaces, {{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"}});
+  ASSERT_NE(unconfined->pid(), 0);
+  ASSERT_TRUE(wait_for([&] { return !server.reports().empty() || !unconfined->running(); }));
+  EXPECT_EQ(server.reports().size(), 1u);
+  EXPECT_TRUE(unconfined->said("without their sandbox")) << joined(unconfined->error_lines());
 }
 
 // The end of the session takes the display away (the X server ends, the

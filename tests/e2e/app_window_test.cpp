@@ -165,7 +165,7 @@ TEST_F(AppWindow, KilledWebContentProcessReloadsThePageWithItsScripts) {
   </script>)"));
   server.on_report([&](const std::string&) {
     if (server.reports().size() == 1) {
-      for (pid_t pid : child_processes(getpid(), "WebKitWebProces")) kill(pid, SIGKILL);
+      for (pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) kill(pid, SIGKILL);
     } else {
       app.exit(0);
     }

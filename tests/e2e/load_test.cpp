@@ -236,7 +236,7 @@ TEST(AppFaults, KilledWebContentProcessWithInvocationsInFlightLeavesAWorkingShel
   server.on_report([&](const std::string&) {
     if (server.reports().size() == 1) {
       server.add_page("/studio/", after_crash);
-      for (pid_t pid : child_processes(getpid(), "WebKitWebProces")) killed += kill(pid, SIGKILL) == 0;
+      for (pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) killed += kill(pid, SIGKILL) == 0;
     } else {
       app.exit(0);
     }

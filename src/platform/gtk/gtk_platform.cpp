@@ -87,15 +87,23 @@ class GtkPlatform final : public Platform {
     return exit_status_;
   }
 
-  bool defer_to_running_instance(const std::vector<std::string>& arguments) override {
-    if (!is_main_thread() || instance_) return false;
+  InstanceTurn defer_to_running_instance(const std::vector<std::string>& arguments) override {
+    if (!is_main_thread() || instance_) return InstanceTurn::run_here;
     ensure_gtk();
     GdkDisplay* display = gdk_display_get_default();
     const std::string key = application_id_ + "." + (display != nullptr ? gdk_display_get_name(display) : "");
     auto claim = claim_session_instance(
         key, arguments, [this](std::vector<std::string> handed) { reopen(std::move(handed)); });
     instance_ = std::move(claim.instance);
-    return claim.handed_over;
+    switch (claim.outcome) {
+      case InstanceClaim::Outcome::run_here:
+        return InstanceTurn::run_here;
+      case InstanceClaim::Outcome::handed_over:
+        return InstanceTurn::handed_over;
+      case InstanceClaim::Outcome::unreachable:
+        return InstanceTurn::unreachable;
+    }
+    return InstanceTurn::run_here;
   }
 
   void post(std::function<void()> task) override { queue_->post(std::move(task)); }

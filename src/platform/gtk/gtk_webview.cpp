@@ -11,6 +11,7 @@
 
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/gtk/web_sandbox.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk {
@@ -55,6 +56,16 @@ std::string relay_script() {
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
 void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
+
+// Shows `widget` in what `parent` leaves (all of a box's free space).
+void fill(GtkContainer* parent, GtkWidget* widget) {
+  if (GTK_IS_BOX(parent)) {
+    gtk_box_pack_end(GTK_BOX(parent), widget, TRUE, TRUE, 0);
+  } else {
+    gtk_container_add(parent, widget);
+  }
+  gtk_widget_show(widget);
+}
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
 
@@ -257,6 +268,14 @@ WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
 }
 
 void WebViewImpl::build(GtkContainer* parent) {
+  if (const auto& refusal = sandbox_refusal()) {
+    // No web process starts: the page area says why instead.
+    GtkWidget* notice = make_sandbox_notice(*refusal);
+    g_object_set_data_full(G_OBJECT(notice), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
+                           release_impl);
+    fill(parent, notice);
+    return;
+  }
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   std::vector<std::string> page_scripts{local_page_flag_script(description_.local_page_test)};
   page_scripts.insert(page_scripts.end(), description_.user_scripts.begin(), description_.user_scripts.end());
@@ -297,12 +316,7 @@ void WebViewImpl::build(GtkContainer* parent) {
                          release_impl);
   connect_signals();
 
-  if (GTK_IS_BOX(parent)) {
-    gtk_box_pack_end(GTK_BOX(parent), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  } else {
-    gtk_container_add(parent, GTK_WIDGET(view_));
-  }
-  gtk_widget_show(GTK_WIDGET(view_));
+  fill(parent, GTK_WIDGET(view_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, description_.url.c_str());
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <list>
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -13,21 +14,23 @@
 #include <unistd.h>
 
 #include "platform/gtk/glib_holders.hpp"
+#include "util/launch_handover.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk {
 
 namespace {
 
-// A handover is a few command-line arguments; anything larger is not one.
-constexpr std::size_t kMaxHandoverBytes = 64 * 1024;
-// Launches handing over at once; more are turned away.
-constexpr int kMaxPendingHandovers = 8;
+// Connections read at once. A launch sends its few bytes as soon as it is
+// connected, so when there are more the oldest is cut off: peers that
+// connect and say nothing can never keep a launch out.
+constexpr std::size_t kMaxPeers = 128;
 // How long a launch waits for the running instance to answer, and how long
-// that instance waits for a launch to finish sending.
+// that instance waits for a peer to finish sending.
 constexpr guint kAnswerSeconds = 3;
-// How long a launch keeps trying while the running instance is going away.
-constexpr auto kClaimDeadline = std::chrono::seconds(5);
+// How long a launch keeps trying to hand over while an instance holds the
+// lock (it may be busy, starting or going away); then it gives up.
+constexpr auto kClaimDeadline = std::chrono::seconds(10);
 constexpr std::string_view kTaken = "ok\n";
 
 std::string file_name_part(std::string_view text) {
@@ -57,29 +60,23 @@ int take_lock(const std::string& path) {
   return -1;
 }
 
-enum class Handed { taken, refused, no_answer };
-
 // Sends the arguments after the program, each ended by a NUL byte, then
-// waits for the running instance to say it took them.
-Handed hand_over(const std::string& socket_path, const std::vector<std::string>& arguments) {
+// waits for the running instance to say it took them (true).
+bool hand_over(const std::string& socket_path, const std::vector<std::string>& arguments) {
   const auto held_socket = GObjectRef<GSocket>::adopt(
       g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
   GSocket* socket = held_socket.get();
-  if (socket == nullptr) return Handed::refused;
+  if (socket == nullptr) return false;
   g_socket_set_timeout(socket, kAnswerSeconds);
   const auto address = GObjectRef<GSocketAddress>::adopt(g_unix_socket_address_new(socket_path.c_str()));
   const bool connected = g_socket_connect(socket, address.get(), nullptr, nullptr);
-  Handed result = Handed::refused;
+  bool taken = false;
   if (connected && same_user(socket)) {
-    std::string message;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-      message += arguments[i];
-      message.push_back('\0');
-    }
+    const auto message = launch_handover::encode(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
     GError* error = nullptr;
-    bool sent = message.size() <= kMaxHandoverBytes;
-    for (std::size_t at = 0; sent && at < message.size();) {
-      const gssize n = g_socket_send(socket, message.data() + at, message.size() - at, nullptr, &error);
+    bool sent = message.has_value();
+    for (std::size_t at = 0; sent && at < message->size();) {
+      const gssize n = g_socket_send(socket, message->data() + at, message->size() - at, nullptr, &error);
       sent = n > 0;
       if (sent) at += static_cast<std::size_t>(n);
     }
@@ -87,44 +84,59 @@ Handed hand_over(const std::string& socket_path, const std::vector<std::string>&
     char answer[8] = {};
     const gssize read = sent ? g_socket_receive(socket, answer, sizeof answer, nullptr, &error) : -1;
     const GErrorHolder held_error(error);  // set by at most one of the calls above
-    if (read > 0 && std::string_view(answer, static_cast<std::size_t>(read)) == kTaken) {
-      result = Handed::taken;
-    } else if (error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-      result = Handed::no_answer;
-    }
+    taken = read > 0 && std::string_view(answer, static_cast<std::size_t>(read)) == kTaken;
   }
   g_socket_close(socket, nullptr);
-  return result;
+  return taken;
 }
 
 }  // namespace
+
+namespace {
+struct Incoming;
+}
 
 struct SessionInstance::State {
   SessionInstance::Handover on_handover;
   std::string socket_path;
   int lock_fd = -1;
   GObjectRef<GSocketService> service;
-  int pending = 0;
+  std::list<Incoming*> peers;  // being read, oldest first
   bool listening = false;
 };
 
 namespace {
 
-// One launch handing over: its bytes are read without blocking the loop.
+// One peer handing over: its bytes are read without blocking the loop.
 struct Incoming {
-  Incoming(std::shared_ptr<SessionInstance::State> state, GSocketConnection* connection)
-      : state(std::move(state)), connection(GObjectRef<GSocketConnection>::ref(connection)) {}
+  Incoming(std::shared_ptr<SessionInstance::State> held_state, GSocketConnection* held_connection)
+      : state(std::move(held_state)), connection(GObjectRef<GSocketConnection>::ref(held_connection)) {
+    place = state->peers.insert(state->peers.end(), this);
+  }
   Incoming(const Incoming&) = delete;
   Incoming& operator=(const Incoming&) = delete;
   ~Incoming() {
     if (timeout != 0) g_source_remove(timeout);
     g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
-    --state->pending;
+    unlist();
+  }
+
+  // Ends the read; the peer then goes without an answer.
+  void cut_off() {
+    unlist();
+    g_cancellable_cancel(cancellable.get());
+  }
+
+  void unlist() {
+    if (place == state->peers.end()) return;
+    state->peers.erase(place);
+    place = state->peers.end();
   }
 
   std::shared_ptr<SessionInstance::State> state;
   GObjectRef<GSocketConnection> connection;
   GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
+  std::list<Incoming*>::iterator place;
   guint timeout = 0;
   std::string received;
   char chunk[4096] = {};
@@ -135,24 +147,21 @@ void read_more(Incoming* incoming);
 void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
   auto* incoming = static_cast<Incoming*>(data);
   const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
-  if (n > 0 && incoming->received.size() + static_cast<std::size_t>(n) <= kMaxHandoverBytes) {
+  if (n > 0 && incoming->received.size() + static_cast<std::size_t>(n) <= launch_handover::max_bytes) {
     incoming->received.append(incoming->chunk, static_cast<std::size_t>(n));
     read_more(incoming);
     return;
   }
   const auto state = incoming->state;
-  if (n == 0 && state->listening) {
-    std::vector<std::string> arguments;
-    std::size_t start = 0;
-    for (std::size_t end = incoming->received.find('\0'); end != std::string::npos;
-         start = end + 1, end = incoming->received.find('\0', start)) {
-      arguments.push_back(incoming->received.substr(start, end - start));
-    }
-    if (state->on_handover) state->on_handover(std::move(arguments));
+  auto arguments = n == 0 ? launch_handover::decode(incoming->received) : std::nullopt;
+  if (arguments && state->listening) {
+    if (state->on_handover) state->on_handover(std::move(*arguments));
     GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection.get()));
     g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr);
   }
-  delete incoming;  // anything else (too much, an error, shutting down) gets no answer
+  // Anything else (too much, not a handover, an error, cut off, shutting
+  // down) gets no answer.
+  delete incoming;
 }
 
 void read_more(Incoming* incoming) {
@@ -163,19 +172,18 @@ void read_more(Incoming* incoming) {
 
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   auto& state = *static_cast<std::shared_ptr<SessionInstance::State>*>(data);
-  if (!state->listening || state->pending >= kMaxPendingHandovers ||
-      !same_user(g_socket_connection_get_socket(connection))) {
+  if (!state->listening || !same_user(g_socket_connection_get_socket(connection))) {
     return TRUE;  // closed when the service lets go of it
   }
-  ++state->pending;
+  if (state->peers.size() >= kMaxPeers) state->peers.front()->cut_off();
   auto* incoming = new Incoming(state, connection);
-  // A launch that stops sending is cut off; its read then fails.
+  // A peer that stops sending is cut off; its read then fails.
   incoming->timeout = g_timeout_add_seconds(
       kAnswerSeconds,
       [](gpointer data) {
         auto* incoming = static_cast<Incoming*>(data);
         incoming->timeout = 0;
-        g_cancellable_cancel(incoming->cancellable.get());
+        incoming->cut_off();
         return G_SOURCE_REMOVE;
       },
       incoming);
@@ -246,25 +254,24 @@ InstanceClaim claim_session_instance(std::string_view key, const std::vector<std
     logger()->warn("single instance: no usable runtime folder ({}); running on its own", folder);
     return {};
   }
+  // While another process holds the lock, an instance runs: this launch
+  // hands over or ends, never becoming a second one. A refusal or a missed
+  // answer may pass (an instance starting, busy or going away), so both
+  // are tried again until the deadline.
   const auto deadline = std::chrono::steady_clock::now() + kClaimDeadline;
   while (true) {
     if (const int fd = take_lock(lock_path); fd >= 0)
-      return {listen_at(socket_path, fd, std::move(on_handover))};
+      return {listen_at(socket_path, fd, std::move(on_handover)), InstanceClaim::Outcome::run_here};
     if (errno != EWOULDBLOCK) {
       logger()->warn("single instance: cannot lock {}: {}", lock_path, std::strerror(errno));
       return {};
     }
-    switch (hand_over(socket_path, arguments)) {
-      case Handed::taken:
-        return {nullptr, true};
-      case Handed::no_answer:
-        logger()->warn("single instance: the running instance does not answer; running on its own");
-        return {};
-      case Handed::refused:
-        break;  // it is going away; its lock goes with it
+    if (hand_over(socket_path, arguments)) return {nullptr, InstanceClaim::Outcome::handed_over};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      logger()->warn("single instance: the running instance did not take the launch");
+      return {nullptr, InstanceClaim::Outcome::unreachable};
     }
-    if (std::chrono::steady_clock::now() >= deadline) return {};
-    g_usleep(50 * 1000);
+    g_usleep(100 * 1000);
   }
 }
 

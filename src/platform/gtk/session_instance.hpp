@@ -3,7 +3,8 @@
 // instance holds a lock file for its whole life and listens on a socket
 // beside it, both in the user's runtime folder; a later launch hands its
 // arguments over that socket and ends once the instance has taken them.
-// Needs no session bus. Main thread only.
+// While the lock is held no second instance starts. Needs no session bus.
+// Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +34,14 @@ class SessionInstance {
 };
 
 struct InstanceClaim {
-  std::unique_ptr<SessionInstance> instance;  // this process is now the running instance
-  bool handed_over = false;                   // the running instance took the arguments
-  // Neither: this process runs on its own (no runtime folder, or an
-  // instance that holds the lock but does not answer).
+  enum class Outcome {
+    run_here,     // with `instance` this process is now the running instance;
+                  // without, it runs on its own (no usable runtime folder or lock)
+    handed_over,  // the running instance took the arguments
+    unreachable,  // an instance runs but did not take them, however long it was tried
+  };
+  std::unique_ptr<SessionInstance> instance;
+  Outcome outcome = Outcome::run_here;
 };
 
 // `key` names the application and the display; `arguments` are the

@@ -38,6 +38,9 @@ WebKitWebContext* build_context() {
   const auto data = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
+  // Web content runs in bubblewrap's sandbox; of the user's home it gets
+  // only the folders the engine binds for its own data.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   // Cookies are kept in memory unless given a file.
   const GText cookie_file(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));

@@ -1,6 +1,7 @@
 #pragma once
-// The one WebKitWebContext of the process: persistent website data under
-// the application's data and cache folders, custom schemes, no downloads.
+// The one WebKitWebContext of the process: web content sandboxed,
+// persistent website data under the application's data and cache folders,
+// custom schemes, no downloads.
 #include <string>
 
 #include <webkit2/webkit2.h>

@@ -116,7 +116,9 @@ class HeadlessPlatform final : public Platform {
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool loop_ended() const override { return ended_; }
   // Each test's application is the only instance there is.
-  bool defer_to_running_instance(const std::vector<std::string>&) override { return false; }
+  InstanceTurn defer_to_running_instance(const std::vector<std::string>&) override {
+    return InstanceTurn::run_here;
+  }
   Result<std::shared_ptr<Window>> create_window(WindowDescription description,
                                                 WindowCallbacks callbacks) override;
   std::vector<Monitor> monitors() const override { return monitors_; }

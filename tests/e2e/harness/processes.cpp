@@ -2,28 +2,56 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace lomir::e2e {
 
-std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix) {
-  std::vector<pid_t> found;
+namespace {
+
+struct Entry {
+  pid_t parent = 0;
+  std::string name;
+  bool living = false;
+};
+
+std::map<pid_t, Entry> all_processes() {
+  std::map<pid_t, Entry> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
     const auto open = line.find('(');
     const auto close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-    const std::string name = line.substr(open + 1, close - open - 1);
+    Entry process;
+    process.name = line.substr(open + 1, close - open - 1);
     char state = 0;
-    pid_t parent_of = 0;
-    std::istringstream(line.substr(close + 2)) >> state >> parent_of;
-    if (parent_of == parent && state != 'Z' && name.starts_with(prefix)) {
-      found.push_back(std::stoi(entry.path().filename()));
+    std::istringstream(line.substr(close + 2)) >> state >> process.parent;
+    process.living = state != 'Z';
+    found[std::stoi(pid)] = process;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix) {
+  const auto processes = all_processes();
+  const auto descends = [&](pid_t pid) {
+    for (auto at = processes.find(pid); at != processes.end(); at = processes.find(at->second.parent)) {
+      if (at->second.parent == ancestor) return true;
+      if (at->second.parent <= 1) return false;
     }
+    return false;
+  };
+  std::vector<pid_t> found;
+  for (const auto& [pid, process] : processes) {
+    if (process.living && process.name.starts_with(prefix) && descends(pid)) found.push_back(pid);
   }
   return found;
 }
