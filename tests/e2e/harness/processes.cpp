@@ -1,5 +1,8 @@
 #include "harness/processes.hpp"
 
+#include <malloc.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +29,18 @@ std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix) {
     }
   }
   return found;
+}
+
+std::size_t resident_kib(bool trim) {
+  if (trim) malloc_trim(0);
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1) break;
+  std::fclose(status);
+  return kib;
 }
 
 }  // namespace lomir::e2e
