@@ -192,6 +192,41 @@ TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) 
   }
 }
 
+// The studio's own large messages are answered, decoded away from the main
+// loop, which keeps turning meanwhile.
+TEST(UntrustedFloods, TheStudiosOwnLargeMessagesDoNotHoldTheMainLoop) {
+  TestServer studio;
+  FullApp app(studio);
+  studio.add_page("/studio/", html_page(R"(<script>
+    (async () => {
+      const internals = window.__SHELL_INTERNALS__;
+      const filler = 'x'.repeat((63 << 20) - 200);
+      const call = () => settle(new Promise((resolve, reject) => {
+        window.ipc.postMessage(JSON.stringify({cmd: 'plugin:app|version', options: {}, payload: filler,
+            callback: internals.transformCallback(resolve, true), error: internals.transformCallback(reject, true),
+            __SHELL_INVOKE_KEY__: )" + invoke_key_literal(app.app()) +
+                                        R"(}));
+      }));
+      await report('ready');
+      report({answers: await Promise.all([call(), call(), call(), call()])});
+    })();
+  </script>)"));
+  LoopWatch watch;
+  studio.on_report([&](const std::string& body) {
+    if (body == "ready") return watch.start();
+    watch.stop();
+    app.exit(0);
+  });
+
+  ASSERT_EQ(app.run({}, 110s), 0);
+  ASSERT_FALSE(app.timed_out());
+  watch.print("4 x 63 MiB messages from the studio");
+  ASSERT_EQ(studio.reports().size(), 2u);
+  EXPECT_EQ(parse_report(studio.reports()[1]), bj::parse(R"({"answers":[{"ok":"0.1.0"},{"ok":"0.1.0"},
+    {"ok":"0.1.0"},{"ok":"0.1.0"}]})"));
+  EXPECT_LT(watch.longest_stall(), stall_bound);
+}
+
 // A foreign top page reads the key out of its own transport and hands it to
 // a frame; whatever the frame's origin, its calls are refused, and the
 // studio's own calls work on both transports before and after.
