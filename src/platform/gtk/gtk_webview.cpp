@@ -197,9 +197,10 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  // An unanswered request stays unanswered (the page keeps waiting), as
-  // the portable side intends when it drops a responder. The request is let
-  // go of on the main thread only: from another thread its reference goes to
+  // A responder dropped without an answer leaves the request open (the page
+  // keeps waiting); the portable side fails a request it will not answer
+  // (SchemeResponse::failed) instead. The request is let go of on the main
+  // thread only: from another thread its reference goes to
   // a task there, and once the loop has ended it is left alone.
   ~PendingRequest() {
     if (std::this_thread::get_id() == main_thread_) return;
