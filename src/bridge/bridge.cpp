@@ -10,11 +10,27 @@
 #include "bridge/reply.hpp"
 #include "config/command_name.hpp"
 #include "shell/page_address.hpp"
+#include "util/fatal.hpp"
 #include "util/json.hpp"
+#include "util/json_member.hpp"
+#include "util/random.hpp"
+#include "util/z85.hpp"
 
 namespace lomir::bridge {
 
-Bridge::Bridge(shell::App& app, config::AccessTables tables) : app_(app), access_(std::move(tables)) {
+namespace {
+
+std::string new_key() {
+  std::uint8_t bytes[16];
+  if (auto r = random_bytes(bytes); !r)
+    fatal("an error value was found where success was required: " + r.error().message);
+  return *z85::encode(bytes);
+}
+
+}  // namespace
+
+Bridge::Bridge(shell::App& app, config::AccessTables tables)
+    : app_(app), access_(std::move(tables)), remote_key_(new_key()), messages_(app.platform()) {
   app.add_listener(shell::AppListener{[this](shell::App& a, const shell::RunEvent& event) {
                                         for (const auto& g : groups_.all()) g->on_run_event(a, event);
                                       },
@@ -29,6 +45,7 @@ shell::WebViewHooks Bridge::webview_hooks() {
   hooks.page_scripts = [this](const std::string& window_label, const std::string& webview_label) {
     PageScriptInputs inputs;
     inputs.invoke_key = app_.invoke_key();
+    inputs.remote_key = remote_key_;
     inputs.window_label = window_label;
     inputs.webview_label = webview_label;
     inputs.freeze_prototype = app_.settings().freeze_prototype;
@@ -41,21 +58,31 @@ shell::WebViewHooks Bridge::webview_hooks() {
     handle_scheme_request(label, std::move(request), std::move(respond));
   };
   hooks.ipc_message = [this](const std::string& label, std::string message, std::string page_url) {
-    handle_message(label, message, page_url);
+    handle_message(label, std::move(message), std::move(page_url));
   };
   return hooks;
 }
 
 void Bridge::handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
                                    platform::SchemeResponder respond) {
+  // The engine holds every open request with its body until it is answered.
+  auto admitted = in_flight_.admit(webview_label, respond);
+  if (!admitted) return respond(platform::failed_scheme_response());
+  respond = std::move(*admitted);
   if (request.method == "OPTIONS") return respond(preflight_response());
   if (request.method != "POST") return respond(plain_response(405, "only POST and OPTIONS are allowed"));
   auto webview = app_.webviews().find(webview_label);
   if (!webview) return respond(plain_response(500, "failed to acquire webview reference"));
   auto head = decode_scheme_head(request);
   if (!head) return respond(plain_response(500, head.error().message));
-  // A call with a wrong key is dropped before its body is read.
-  if (!accepts_key(head->request)) return;
+  // A call with a wrong key fails as an unreachable address would, before
+  // its body is read: the page learns nothing, and the engine lets go of it.
+  const auto call = head->request.command.size() < 200 ? json::quote(head->request.command) : "(long)";
+  auto key = key_kind(head->request.invoke_key, call);
+  if (!key) return respond(platform::failed_scheme_response());
+  // Nor is a body read for a call that is refused on its name and origin.
+  if (auto refused = refusal(head->request, *webview, is_local(head->request, *key)))
+    return respond(scheme_response(error_reply(std::move(*refused))));
   auto finish = [this, webview, head = std::make_shared<SchemeHead>(std::move(*head)),
                  respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) {
     auto decoded = decode_scheme_body(std::move(*head), std::move(body), too_large);
@@ -67,20 +94,45 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   request.read_body(std::move(finish));
 }
 
-void Bridge::handle_message(const std::string& webview_label, std::string_view message,
-                            std::string_view page_url) {
+void Bridge::handle_message(const std::string& webview_label, std::string message, std::string page_url) {
+  const std::size_t size = message.size();
+  messages_.push(size,
+                 [this, webview_label, message = std::move(message),
+                  page_url = std::move(page_url)]() -> MessageOrder::Step {
+                   auto judged = judge_message(message, page_url);
+                   if (!judged) return {};
+                   return [this, webview_label, decoded = std::move(*judged)]() mutable {
+                     answer_message(webview_label, std::move(decoded));
+                   };
+                 });
+}
+
+std::optional<Result<BridgeRequest>> Bridge::judge_message(std::string_view message,
+                                                           std::string_view page_url) {
+  if (message.size() > max_message_size)
+    return fail(fmt::format("message is larger than {} bytes", max_message_size));
+  auto key = json::top_level_string(message, "__SHELL_INVOKE_KEY__");
+  if (!key) return std::unexpected(key.error());
+  // A key that is there, a string and not ours settles it; any other form is
+  // the full decoding's to word.
+  if (key->value && !key_kind(*key->value, "message")) return std::nullopt;
+  return decode_message(message, page_url);
+}
+
+void Bridge::answer_message(const std::string& webview_label, Result<BridgeRequest> decoded) {
   auto webview = app_.webviews().find(webview_label);
   if (!webview) return;
-  auto decoded = decode_message(message, page_url);
   if (!decoded) {
     webview->native->evaluate(fmt::format("console.error({})", json::quote(decoded.error().message)));
     return;
   }
   auto request = std::make_shared<BridgeRequest>(std::move(*decoded));
+  auto key = key_kind(request->invoke_key, "message");
+  if (!key) return;
   std::weak_ptr<platform::WebView> native = webview->native;
   std::uint32_t callback = request->callback, error = request->error;
   // A local page's answers may carry its data: only a local document gets them.
-  const bool local = shell::is_local_url(request->origin, app_.settings().frontend_url);
+  const bool local = is_local(*request, *key);
   dispatch(request, webview, [native, callback, error, local](BridgeReply reply) {
     auto view = native.lock();
     if (!view) return;
@@ -92,14 +144,19 @@ void Bridge::handle_message(const std::string& webview_label, std::string_view m
   });
 }
 
-bool Bridge::accepts_key(const BridgeRequest& request) {
-  if (request.invoke_key == app_.invoke_key()) return true;
+std::optional<Bridge::KeyKind> Bridge::key_kind(std::string_view key, std::string_view call) {
+  if (key == app_.invoke_key()) return KeyKind::local;
+  if (key == remote_key_) return KeyKind::remote;
   // Never answered, and the expected key is never written anywhere.
-  report_key_mismatch(request.command);
-  return false;
+  report_key_mismatch(call);
+  return std::nullopt;
 }
 
-void Bridge::report_key_mismatch(const std::string& command) {
+bool Bridge::is_local(const BridgeRequest& request, KeyKind key) const {
+  return key == KeyKind::local && shell::is_local_url(request.origin, app_.settings().frontend_url);
+}
+
+void Bridge::report_key_mismatch(std::string_view call) {
   // A few lines a second at most, so a flooding page cannot flood the log;
   // the next line written tells how many were left out.
   constexpr std::uint64_t lines_per_second = 10;
@@ -116,38 +173,39 @@ void Bridge::report_key_mismatch(const std::string& command) {
   ++mismatch_lines_;
   std::string also;
   if (mismatches_unreported_ != 0) also = fmt::format(" ({} more were not reported)", mismatches_unreported_);
-  std::fprintf(stderr, "the invoke key of a %s call did not match this run's key; call dropped%s\n",
-               command.size() < 200 ? json::quote(command).c_str() : "(long)", also.c_str());
+  std::fprintf(stderr, "the invoke key of a %.*s call did not match this run's key; call dropped%s\n",
+               static_cast<int>(call.size()), call.data(), also.c_str());
   mismatches_unreported_ = 0;
+}
+
+std::optional<std::string> Bridge::refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,
+                                           bool local) const {
+  OriginClass origin;
+  origin.local = local;
+  if (!origin.local) origin.remote_url = std::string(request.origin.buffer());
+  const std::string& name = request.command;
+  auto grants = access_.lookup(name, webview.window_label, webview.label, origin);
+  const bool is_group_command = config::CommandName::parse(name).has_value();
+  bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
+  // Parked channel data is only ever the local page's to fetch.
+  bool exempt = origin.local && name == channel_fetch_command;
+  if (enforced && !exempt && !grants) return fmt::format("Command {} not allowed by ACL", name);
+  if (!is_group_command) return fmt::format("Command {} not found", name);
+  return std::nullopt;
 }
 
 void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
                       std::function<void(BridgeReply)> responder) {
-  if (!accepts_key(*request)) return;
+  const auto call = request->command.size() < 200 ? json::quote(request->command) : "(long)";
+  auto key = key_kind(request->invoke_key, call);
+  if (!key) return;
   auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
                                              std::move(responder));
-
-  OriginClass origin;
-  origin.local = shell::is_local_url(request->origin, app_.settings().frontend_url);
-  if (!origin.local) origin.remote_url = std::string(request->origin.buffer());
-  auto grants = access_.lookup(request->command, webview->window_label, webview->label, origin);
-
-  const std::string& name = request->command;
-  auto group_command = config::CommandName::parse(name);
-  const bool is_group_command = group_command.has_value();
-
-  bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
-  // Parked channel data is only ever the local page's to fetch.
-  bool exempt = origin.local && name == channel_fetch_command;
-  if (enforced && !exempt && !grants) {
-    reply->answer(error_reply(fmt::format("Command {} not allowed by ACL", name)));
+  if (auto refused = refusal(*request, *webview, is_local(*request, *key))) {
+    reply->answer(error_reply(std::move(*refused)));
     return;
   }
-  if (!is_group_command) {
-    reply->answer(error_reply(fmt::format("Command {} not found", name)));
-    return;
-  }
-  auto& [group, command] = *group_command;
+  auto [group, command] = *config::CommandName::parse(request->command);
   Invocation invocation(app_, request, webview, group, command, reply);
   auto handler = groups_.find(group);
   if (!handler)

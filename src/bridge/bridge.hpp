@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "bridge/access.hpp"
 #include "bridge/command_registry.hpp"
+#include "bridge/in_flight.hpp"
+#include "bridge/message_order.hpp"
 #include "bridge/request.hpp"
 #include "platform/platform.hpp"
 #include "shell/app.hpp"
@@ -27,15 +30,35 @@ class Bridge {
 
   void handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
                              platform::SchemeResponder respond);
-  void handle_message(const std::string& webview_label, std::string_view message, std::string_view page_url);
+  void handle_message(const std::string& webview_label, std::string message, std::string page_url);
   // Runs one decoded request for `webview`; `responder` gets the one answer.
   void dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
                 std::function<void(BridgeReply)> responder);
 
+  // The key given to documents that are not local: a call carrying it is
+  // taken, but always judged as coming from a remote page.
+  const std::string& remote_key() const { return remote_key_; }
+  // Scheme requests of `webview_label` not answered yet.
+  std::size_t requests_in_flight(const std::string& webview_label) const {
+    return in_flight_.held(webview_label);
+  }
+
  private:
-  // False, with a diagnostic line, when the request does not carry this run's key.
-  bool accepts_key(const BridgeRequest& request);
-  void report_key_mismatch(const std::string& command);
+  enum class KeyKind { local, remote };
+  // Which of this run's keys `key` is; none, with a diagnostic line naming
+  // `call`, when it is neither.
+  std::optional<KeyKind> key_kind(std::string_view key, std::string_view call);
+  void report_key_mismatch(std::string_view call);
+  // Whether the request speaks for a local page: this run's own key and a local origin.
+  bool is_local(const BridgeRequest& request, KeyKind key) const;
+  // The refusal a request gets on its name and origin alone, before its body
+  // is read: not allowed by the access tables, or no such command.
+  std::optional<std::string> refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,
+                                     bool local) const;
+  // What a message comes to: its key is found before anything else of it is
+  // parsed, and a message with a wrong key (nothing) goes no further. Any thread.
+  std::optional<Result<BridgeRequest>> judge_message(std::string_view message, std::string_view page_url);
+  void answer_message(const std::string& webview_label, Result<BridgeRequest> decoded);
 
   shell::App& app_;
   std::mutex mismatch_mutex_;
@@ -44,7 +67,9 @@ class Bridge {
   std::uint64_t mismatches_unreported_ = 0;
   AccessControl access_;
   CommandRegistry groups_;
-  std::string transport_script_;
+  std::string remote_key_;
+  InFlightLimit in_flight_;
+  MessageOrder messages_;
 };
 
 }  // namespace lomir::bridge

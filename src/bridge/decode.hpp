@@ -27,7 +27,7 @@ Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request);
 Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8_t> body, bool too_large);
 
 // Messages past this are refused undecoded, as bodies past the cap are.
-inline constexpr std::size_t max_message_size = platform::max_scheme_body;
+inline constexpr std::size_t max_message_size = platform::max_page_message;
 
 // A string posted to the `ipc` message handler by a page at `page_url`.
 Result<BridgeRequest> decode_message(std::string_view message, std::string_view page_url);

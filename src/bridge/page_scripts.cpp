@@ -74,9 +74,12 @@ std::string json_parse_literal(std::string_view json_text) {
   return out;
 }
 
-std::string render_transport_script(std::string_view invoke_key, std::string_view os_name) {
+std::string render_transport_script(std::string_view invoke_key, std::string_view remote_key,
+                                    std::string_view os_name) {
   return substitute(embedded::transport_js,
-                    {{"INVOKE_KEY", json_string_value(invoke_key)},
+                    {{"LOCAL_PAGE_FLAG", std::string(platform::local_page_flag)},
+                     {"INVOKE_KEY", json_string_value(invoke_key)},
+                     {"REMOTE_KEY", json_string_value(remote_key)},
                      {"OS_NAME", json_string_value(os_name)},
                      {"FETCH_CHANNEL_DATA_COMMAND", json_string_value(channel_fetch_command)}});
 }
@@ -87,7 +90,7 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
   scripts.push_back(substitute(embedded::message_port_js,
                                {{"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}));
   scripts.emplace_back(embedded::base_js);
-  scripts.push_back(render_transport_script(inputs.invoke_key, inputs.os_name));
+  scripts.push_back(render_transport_script(inputs.invoke_key, inputs.remote_key, inputs.os_name));
   scripts.push_back(
       substitute(embedded::metadata_js, {{"WINDOW_LABEL", json::quote(inputs.window_label)},
                                          {"WEBVIEW_LABEL", json::quote(inputs.webview_label)}}));

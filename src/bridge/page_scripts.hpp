@@ -12,7 +12,8 @@ namespace lomir::bridge {
 inline constexpr std::string_view channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 
 struct PageScriptInputs {
-  std::string invoke_key;     // 20-char Z85 key of this run
+  std::string invoke_key;     // 20-char Z85 key of this run, for local documents
+  std::string remote_key;     // the same form, for every other document
   std::string window_label;   // e.g. "main"
   std::string webview_label;  // e.g. "main"
   bool zoom_hotkeys_enabled = false;
@@ -33,8 +34,12 @@ std::string substitute(std::string_view script,
 // any JSON text becomes a script expression for its value.
 std::string json_parse_literal(std::string_view json_text);
 
-// The transport script, with the key, host system name and fetch command set.
-std::string render_transport_script(std::string_view invoke_key, std::string_view os_name = "linux");
+// The transport script, with the keys, host system name and fetch command
+// set. A document takes `invoke_key` when the web view settled it local
+// (platform::local_page_flag) and `remote_key` otherwise, so a page that is
+// not the studio never holds the key the studio's calls are trusted by.
+std::string render_transport_script(std::string_view invoke_key, std::string_view remote_key,
+                                    std::string_view os_name = "linux");
 
 // All scripts for one web view, in injection order: message port, base,
 // transport, metadata, core, path, event, window drag regions, print hook,

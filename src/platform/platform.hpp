@@ -91,7 +91,16 @@ struct SchemeResponse {
   std::uint16_t status = 200;
   HeaderList headers;  // Content-Type among them
   ResponseBody body;
+  // The request fails as an unreachable address would: the page reads no
+  // status, header or body, only that the load failed.
+  bool failed = false;
 };
+
+inline SchemeResponse failed_scheme_response() {
+  SchemeResponse response;
+  response.failed = true;
+  return response;
+}
 
 // Answers one scheme request. May be called from any thread, at most once.
 using SchemeResponder = std::function<void(SchemeResponse)>;
@@ -116,12 +125,18 @@ struct SchemeRequest {
   std::function<void(SchemeBodyReceiver)> read_body;
 };
 
+// Messages past this are refused before they reach the shell.
+inline constexpr std::size_t max_page_message = max_scheme_body;
+
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
 // The page hands a message to the shell by dispatching this DOM event on its
 // window with the message text as `detail`. The backend picks it up out of the
 // page's reach in the main frame only, together with the URL the document had
 // when it started; frames and other documents cannot post.
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
+
+// See WebViewDescription::local_page_test.
+inline constexpr std::string_view local_page_flag = "__SHELL_LOCAL_PAGE__";
 
 // A string posted by the page's main-frame document, with that document's URL.
 using MessageHandler =
@@ -168,7 +183,9 @@ struct WebViewDescription {
   std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
   std::function<void()> on_content_process_terminated;           // main thread
   // A script condition that holds only in a document the shell trusts; see
-  // WebView::evaluate_in_local_page.
+  // WebView::evaluate_in_local_page. Its value is settled in every top-frame
+  // document before the user scripts run, as the read-only window property
+  // `local_page_flag`.
   std::string local_page_test = "false";
   // A new main-frame document took over the view (navigation, reload); what
   // the previous document was given ends with it. Main thread.

@@ -284,9 +284,10 @@ class StderrCapture {
   int saved_;
 };
 
-TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
+TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNothingReadableAndTheKeyIsNeverWritten) {
   // The same hand-made calls with the right key are answered, so the key is
-  // the only difference.
+  // the only difference. A wrong key's scheme request fails at once, as an
+  // unreachable address would; its message is dropped.
   server.add_page("/studio/", html_page(R"(<script>
     const rightKey = )" + invoke_key_literal(app.app()) +
                                         R"(;
@@ -316,7 +317,7 @@ TEST_F(AppBridge, CallsWithAWrongInvokeKeyGetNoAnswerAndTheKeyIsNeverWritten) {
   const auto reports = run();
   const std::string written = captured.finish();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0], bj::parse(R"({"schemeWrong":"timeout","messageWrong":"timeout",
+  EXPECT_EQ(reports[0], bj::parse(R"({"schemeWrong":{"err":"TypeError: Load failed"},"messageWrong":"timeout",
     "schemeRight":{"ok":{"status":200,"body":"\"0.1.0\""}},"messageRight":{"ok":"0.1.0"}})"));
   // One diagnostic line for each wrong call; neither key is in it.
   std::size_t diagnostics = 0;

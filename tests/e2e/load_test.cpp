@@ -3,8 +3,6 @@
 // megabytes, the web content process killed and the page reloading itself
 // mid-flight, a channel entry that is never fetched. Figures (wall time,
 // calls/s, resident memory) are printed, not asserted.
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -26,20 +24,6 @@ namespace {
 
 namespace bj = boost::json;
 using namespace std::chrono_literals;
-
-// Resident memory of this process (the shell's side of the engine), after
-// handing freed heap back to the system.
-std::size_t resident_kib() {
-  malloc_trim(0);
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return 0;
-  char line[256];
-  std::size_t kib = 0;
-  while (std::fgets(line, sizeof line, status) != nullptr)
-    if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
-}
 
 // Page script: call(i) gives [command, payload, expected settle(...)] for
 // invocation i, mixing answers that depend on i with a refusal; byMessage

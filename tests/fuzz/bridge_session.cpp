@@ -7,6 +7,7 @@
 #include "bridge/decode.hpp"
 #include "fuzz/finding.hpp"
 #include "util/json.hpp"
+#include "util/json_member.hpp"
 #include "util/json_validate.hpp"
 
 namespace lomir::fuzz {
@@ -63,12 +64,13 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
   if (!request.uri.starts_with("ipc:")) return std::nullopt;
   // The key is judged on the headers alone, before the body is read.
   auto head = request.method == "POST" ? bridge::decode_scheme_head(request) : Result<bridge::SchemeHead>();
-  const bool unanswered = request.method == "POST" && head && head->request.invoke_key != session().key();
-  // A wrong key is dropped before anything runs; waiting out its silence
-  // would only slow the run.
-  if (unanswered) return std::nullopt;
+  const bool wrong_key = request.method == "POST" && head && head->request.invoke_key != session().key();
   auto answer = session().send(request, "main", answer_timeout_ms);
   if (!answer) finding("no answer", request.uri);
+  // A wrong key fails the request before anything runs, and tells nothing.
+  if (wrong_key != answer->failed)
+    finding("a wrong key and a failed request do not go together", request.uri);
+  if (wrong_key) return std::nullopt;
   if (answer->header("Access-Control-Allow-Origin") != "*" ||
       answer->header("Access-Control-Expose-Headers") != "Shell-Response")
     finding("answer lacks its cross-origin headers", request.uri);
@@ -92,6 +94,10 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
 void checked_message_call(std::string_view message, bool from_elsewhere) {
   const std::string page_url =
       from_elsewhere ? std::string(elsewhere_url) : session().webview().current_url();
+  // A key that is a string and not this run's drops the message unanswered,
+  // before it is decoded; so does a decoded one with a wrong key.
+  auto key = json::top_level_string(message, "__SHELL_INVOKE_KEY__");
+  if (key && key->value && *key->value != session().key()) return;
   auto decoded = bridge::decode_message(message, page_url);
   if (decoded && decoded->invoke_key != session().key()) return;
   auto& view = session().webview();

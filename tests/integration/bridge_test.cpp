@@ -130,7 +130,7 @@ TEST(SchemeTransport, BodyIsReadOnlyAfterHeadersAndKey) {
     std::function<void(platform::SchemeRequest&)> edit;
     bool too_large;
     bool read;
-    std::optional<std::string> answer;  // the body of the answer; none: never answered
+    std::optional<std::string> answer;  // the body of the answer; none: the request fails unread
   };
   using R = platform::SchemeRequest;
   const auto wrong_key = [](R& r) { set_header(r, "Shell-Invoke-Key", "00000000000000000000"); };
@@ -153,13 +153,12 @@ TEST(SchemeTransport, BodyIsReadOnlyAfterHeadersAndKey) {
       receive(c.too_large ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{'{', '}'}, c.too_large);
     };
     ::testing::internal::CaptureStderr();
-    auto answer = h.send(request, "main", c.answer ? 3000 : 200);
+    auto answer = h.send(request);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(*reads, c.read ? 1 : 0) << c.what;
-    ASSERT_EQ(answer.has_value(), c.answer.has_value()) << c.what;
-    if (answer) {
-      EXPECT_EQ(answer->body, *c.answer) << c.what;
-    }
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->failed, !c.answer) << c.what;
+    EXPECT_EQ(answer->body, c.answer.value_or("")) << c.what;
   }
 }
 
@@ -256,14 +255,17 @@ TEST(Dispatch, TrayCommandsPassTheCheckButHaveNoGroup) {
   }
 }
 
-TEST(Dispatch, WrongKeyIsNeverAnswered) {
+TEST(Dispatch, WrongKeyFailsTheRequestAndTellsNothing) {
   Harness h;
   auto request = post(h);
   set_header(request, "Shell-Invoke-Key", "00000000000000000000");
   ::testing::internal::CaptureStderr();
-  auto answer = h.send(request, "main", 200);
+  auto answer = h.send(request);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(answer);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->failed);
+  EXPECT_TRUE(answer->headers.empty());
+  EXPECT_TRUE(answer->body.empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_THAT(err, ::testing::Not(HasSubstr(h.key())));
 
@@ -282,7 +284,7 @@ TEST(Dispatch, AFloodOfWrongKeysWritesAFewLinesNotOneEach) {
   set_header(request, "Shell-Invoke-Key", "00000000000000000000");
   constexpr int calls = 300;
   ::testing::internal::CaptureStderr();
-  for (int i = 0; i < calls; ++i) h.send(request, "main", 0);
+  for (int i = 0; i < calls; ++i) h.send(request);
   std::string err = ::testing::internal::GetCapturedStderr();
   const auto lines = std::count(err.begin(), err.end(), '\n');
   EXPECT_GE(lines, 1);
@@ -335,15 +337,20 @@ TEST(MessageTransport, AnswersAsScripts) {
 TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
   Harness h;
   const std::string key = h.key();
+  const auto with_key = [&](std::string text) {
+    for (auto at = text.find("$KEY"); at != std::string::npos; at = text.find("$KEY"))
+      text.replace(at, 4, key);
+    return text;
+  };
   std::vector<std::pair<std::string, std::string>> cases = {
       {"not json", "console.error(\"syntax error at line 1 column 1\")"},
-      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"k"})",
+      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"__SHELL_INVOKE_KEY__":"$KEY"})",
        "console.error(\"missing field `payload`"},
-      {R"({"cmd":"plugin:app|version","callback":-1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+      {R"({"cmd":"plugin:app|version","callback":-1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"$KEY"})",
        "console.error(\"invalid value: integer `-1`, expected u32"},
-      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k","options":{"headers":{"Bad Name":"x"}}})",
+      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"$KEY","options":{"headers":{"Bad Name":"x"}}})",
        "console.error(\"invalid header `Bad Name` `x`\")"},
-      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k","options":{"headers":{"X":"a\u0001"}}})",
+      {R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"$KEY","options":{"headers":{"X":"a\u0001"}}})",
        "console.error(\"invalid header `X` `a\\u0001`\")"},
   };
   // Over the cap, even a well-formed call with the right key is refused undecoded.
@@ -353,7 +360,7 @@ TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
   oversized += R"("})";
   cases.emplace_back(std::move(oversized), "console.error(\"message is larger than 67108864 bytes\")");
   for (const auto& [message, prefix] : cases) {
-    auto scripts = h.post_message(message, 1, {}, 500);
+    auto scripts = h.post_message(with_key(message), 1, {}, 500);
     ASSERT_EQ(scripts.size(), 1u) << message.substr(0, 200);
     EXPECT_TRUE(scripts[0].starts_with(prefix)) << scripts[0].substr(0, 200);
   }

@@ -103,7 +103,8 @@ std::optional<HttpAnswer> Harness::send(const platform::SchemeRequest& request,
     handler(webview_label, request, [answer, count, mutex](platform::SchemeResponse response) {
       std::lock_guard lock(*mutex);
       ++*count;
-      *answer = HttpAnswer{response.status, response.headers, std::string(response.body.text())};
+      *answer =
+          HttpAnswer{response.status, response.headers, std::string(response.body.text()), response.failed};
     });
   }
   pump_until([&] { return count->load() > 0; }, timeout_ms);

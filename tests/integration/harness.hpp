@@ -17,6 +17,7 @@ struct HttpAnswer {
   int status = 0;
   platform::HeaderList headers;
   std::string body;
+  bool failed = false;  // the request failed as an unreachable address would
   // The first value of a header (case-insensitive name), or "" when absent.
   std::string header(std::string_view name) const;
   bool has_header(std::string_view name) const;

@@ -55,6 +55,9 @@ globalThis.fetch = (url, init) => {
 }
 console.warn = (...args) => warnings.push(args.map(String).join(' '))
 
+// The web view settles the document local before any of its scripts run.
+Object.defineProperty(globalThis, '__SHELL_LOCAL_PAGE__', { value: true })
+
 const scripts = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort()
   .map((f) => [f, fs.readFileSync(path.join(dir, f), 'utf8')])
 for (const [file, code] of scripts) vm.runInThisContext(code, { filename: file })

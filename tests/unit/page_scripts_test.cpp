@@ -13,11 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view key = "rK9#x.a-Z0{}[]&<>@%$";  // 20 Z85 characters
+constexpr std::string_view key = "rK9#x.a-Z0{}[]&<>@%$";         // 20 Z85 characters
+constexpr std::string_view remote_key = "Qz.8!w-Ty3^(7)*+=/?:";  // the same form
 
 PageScriptInputs main_inputs() {
   PageScriptInputs inputs;
   inputs.invoke_key = key;
+  inputs.remote_key = remote_key;
   inputs.window_label = "main";
   inputs.webview_label = "main";
   return inputs;
@@ -49,8 +51,9 @@ TEST(PageScripts, MainWebViewGetsTheScriptsInInjectionOrder) {
     EXPECT_FALSE(contains(scripts[i], "__LOMIR_")) << "unsubstituted token in script " << i;
     EXPECT_FALSE(contains(scripts[i], ")__lomir_js__\"")) << i;
     EXPECT_FALSE(contains(scripts[i], "set_webview_zoom")) << i;
-    // The key travels only in the transport script.
+    // The keys travel only in the transport script.
     EXPECT_EQ(contains(scripts[i], key), i == 2) << i;
+    EXPECT_EQ(contains(scripts[i], remote_key), i == 2) << i;
   }
 }
 
@@ -70,7 +73,9 @@ TEST(PageScripts, ConstantsAreSubstituted) {
   inputs.window_label = "win-1";
   inputs.webview_label = "view:2";
   const auto scripts = render_page_scripts(inputs);
-  EXPECT_TRUE(contains(scripts[2], "const invokeKey = JSON.parse('\"" + std::string(key) + "\"')"));
+  EXPECT_TRUE(contains(scripts[2], "const invokeKey = window.__SHELL_LOCAL_PAGE__ === true ? JSON.parse('\"" +
+                                       std::string(key) + "\"') : JSON.parse('\"" + std::string(remote_key) +
+                                       "\"')"));
   EXPECT_TRUE(contains(scripts[2], R"(const osName = JSON.parse('"linux"'))"));
   EXPECT_TRUE(contains(scripts[2], R"(JSON.parse('"plugin:__SHELL_CHANNEL__|fetch"'))"));
   // Labels are plain JSON string literals, each in its own slot.
@@ -82,7 +87,7 @@ TEST(PageScripts, ConstantsAreSubstituted) {
 
   inputs.freeze_prototype = true;
   EXPECT_TRUE(contains(render_page_scripts(inputs)[4], "Object.freeze(Object.prototype)"));
-  EXPECT_EQ(render_transport_script(key), scripts[2]);
+  EXPECT_EQ(render_transport_script(key, remote_key), scripts[2]);
 }
 
 TEST(PageScripts, JsonParseLiteralEscapesWhatASingleQuotedStringCannotHold) {

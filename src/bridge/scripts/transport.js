@@ -1,7 +1,9 @@
 // Carries invocation messages to the shell: a POST on the ipc scheme first,
 // the web view's message port for the rest of the page's life once that fails.
 ;(function () {
-  const invokeKey = __LOMIR_INVOKE_KEY__
+  // Read here, in the one function no page can reach, so no function text
+  // the page can print holds the key it did not get.
+  const invokeKey = window.__LOMIR_LOCAL_PAGE_FLAG__ === true ? __LOMIR_INVOKE_KEY__ : __LOMIR_REMOTE_KEY__
   const osName = __LOMIR_OS_NAME__
   const fetchChannelDataCommand = __LOMIR_FETCH_CHANNEL_DATA_COMMAND__
   // Set once a scheme request fails; never cleared.

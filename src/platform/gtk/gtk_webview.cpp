@@ -31,26 +31,43 @@ constexpr const char* kRelayWorld = "lomir-relay";
 // any page script runs and cannot be redefined, so answers check a flag
 // instead of reading the location on every evaluation. Where it is missing
 // (no document script ran yet) the check fails.
-constexpr const char* kLocalPageFlag = "__SHELL_LOCAL_PAGE__";
-
 std::string local_page_flag_script(const std::string& test) {
-  return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", kLocalPageFlag,
+  return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", local_page_flag,
                      test);
 }
 
 // The relay posts one string, the document's URL and the message joined by
 // a line break: a parsed URL never holds one, and a string crosses to this
-// process cheaper than an object.
-std::string relay_script() {
+// process cheaper than an object. It judges what it can before anything
+// crosses: a message over the cap never does, and a document that is not
+// local, whose calls are only ever refused, sends only what the refusal
+// needs (the command, the callback ids and the key), however large the call.
+std::string relay_script(const std::string& local_test) {
   return fmt::format(
       "(() => {{\n"
       "  const documentUrl = window.location.href\n"
+      "  const local = ({}) === true\n"
       "  const handler = window.webkit.messageHandlers.ipc\n"
+      "  const cap = {}\n"
+      "  const refusable = (message) => {{\n"
+      "    let call = null\n"
+      "    try {{ call = JSON.parse(message) }} catch {{}}\n"
+      "    if (call === null || typeof call !== 'object' || Array.isArray(call)) return 'null'\n"
+      "    const {{ cmd, callback, error, __SHELL_INVOKE_KEY__ }} = call\n"
+      "    return JSON.stringify({{ cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__ }})\n"
+      "  }}\n"
       "  window.addEventListener('{}', (event) => {{\n"
-      "    if (typeof event.detail === 'string') handler.postMessage(documentUrl + '\\n' + event.detail)\n"
+      "    const message = event.detail\n"
+      "    if (typeof message !== 'string') return\n"
+      "    // Each UTF-16 unit is at least one byte of the message's UTF-8.\n"
+      "    if (message.length > cap) {{\n"
+      "      console.error(`message is larger than ${{cap}} bytes`)\n"
+      "      return\n"
+      "    }}\n"
+      "    handler.postMessage(documentUrl + '\\n' + (local ? message : refusable(message)))\n"
       "  }}, true)\n"
       "}})()\n",
-      page_message_event);
+      local_test, max_page_message, page_message_event);
 }
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
@@ -191,9 +208,10 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
 
-  // An unanswered request stays unanswered (the page keeps waiting), as
-  // the portable side intends when it drops a responder. The request is let
-  // go of on the main thread only: from another thread its reference goes to
+  // A responder dropped without an answer leaves the request open (the page
+  // keeps waiting); the portable side fails a request it will not answer
+  // (SchemeResponse::failed) instead. The request is let go of on the main
+  // thread only: from another thread its reference goes to
   // a task there, and once the loop has ended it is left alone.
   ~PendingRequest() {
     if (std::this_thread::get_id() == main_thread_) return;
@@ -214,6 +232,12 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
   void finish(SchemeResponse response) {
     const auto view = view_.lock();
     if (!view || !view->alive()) return;  // the view is gone: nobody to answer
+    if (response.failed) {
+      // The engine lets go of the request and its unread body at once.
+      const GErrorHolder error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "refused"));
+      webkit_uri_scheme_request_finish_error(request_.get(), error.get());
+      return;
+    }
     // GLib takes the body over as it is, without a copy.
     auto* body = new ResponseBody(std::move(response.body));
     const gsize length = body->size();
@@ -285,7 +309,7 @@ void WebViewImpl::build(GtkContainer* parent) {
                                                    nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
   }
-  const std::string relay = relay_script();
+  const std::string relay = relay_script(description_.local_page_test);
   const UserScript relay_user_script(webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kRelayWorld, nullptr, nullptr));
@@ -349,7 +373,7 @@ void WebViewImpl::evaluate(std::string script) {
 }
 
 void WebViewImpl::evaluate_in_local_page(std::string script) {
-  evaluate(fmt::format("if (window.{} === true) {{\n{}\n}}", kLocalPageFlag, script));
+  evaluate(fmt::format("if (window.{} === true) {{\n{}\n}}", local_page_flag, script));
 }
 
 void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {

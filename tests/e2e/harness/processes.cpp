@@ -1,5 +1,8 @@
 #include "harness/processes.hpp"
 
+#include <malloc.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +57,18 @@ std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix)
     if (process.living && process.name.starts_with(prefix) && descends(pid)) found.push_back(pid);
   }
   return found;
+}
+
+std::size_t resident_kib(bool trim) {
+  if (trim) malloc_trim(0);
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  std::size_t kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1) break;
+  std::fclose(status);
+  return kib;
 }
 
 }  // namespace lomir::e2e
