@@ -4,6 +4,7 @@
 // writes its lifecycle events to standard output.
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -205,10 +206,13 @@ class PrivateDisplay {
 
  private:
   void start_x(bool window_manager) {
-    // Large enough for the main window at scale 2.
+    // Large enough for the main window at the scale the session forces.
+    const char* forced = std::getenv("GDK_SCALE");
+    const int scale = std::max(1, forced != nullptr ? std::atoi(forced) : 1);
+    std::string screen = std::to_string(1920 * scale) + "x" + std::to_string(1080 * scale) + "x24";
     gchar* argv[] = {
         const_cast<gchar*>("Xvfb"),      const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
-        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          const_cast<gchar*>("3840x2400x24"),
+        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          screen.data(),
         const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"),        nullptr};
     int out = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
