@@ -10,27 +10,14 @@
 #include "bridge/reply.hpp"
 #include "config/command_name.hpp"
 #include "shell/page_address.hpp"
-#include "util/fatal.hpp"
 #include "util/json.hpp"
 #include "util/json_member.hpp"
 #include "util/random.hpp"
-#include "util/z85.hpp"
 
 namespace lomir::bridge {
 
-namespace {
-
-std::string new_key() {
-  std::uint8_t bytes[16];
-  if (auto r = random_bytes(bytes); !r)
-    fatal("an error value was found where success was required: " + r.error().message);
-  return *z85::encode(bytes);
-}
-
-}  // namespace
-
 Bridge::Bridge(shell::App& app, config::AccessTables tables)
-    : app_(app), access_(std::move(tables)), remote_key_(new_key()), messages_(app.platform()) {
+    : app_(app), access_(std::move(tables)), remote_key_(random_key()), messages_(app.platform()) {
   app.add_listener(shell::AppListener{[this](shell::App& a, const shell::RunEvent& event) {
                                         for (const auto& g : groups_.all()) g->on_run_event(a, event);
                                       },

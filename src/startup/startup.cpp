@@ -18,16 +18,12 @@
 #include "util/fatal.hpp"
 #include "util/random.hpp"
 #include "util/thread_name.hpp"
-#include "util/z85.hpp"
 
 namespace lomir::startup {
 
 Builder make_builder() {
-  std::uint8_t bytes[16];
-  if (auto r = random_bytes(bytes); !r)
-    fatal("an error value was found where success was required: " + r.error().message);
   Builder builder;
-  builder.invoke_key = *z85::encode(bytes);
+  builder.invoke_key = random_key();
   return builder;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "util/fatal.hpp"
+#include "util/z85.hpp"
 
 namespace lomir {
 Result<void> random_bytes(std::span<std::uint8_t> out) {
@@ -23,5 +24,12 @@ std::uint32_t random_u32() {
     fatal("an error value was found where success was required: " + r.error().message);
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
          std::uint32_t(b[3]) << 24;
+}
+
+std::string random_key() {
+  std::uint8_t bytes[16];
+  if (auto r = random_bytes(bytes); !r)
+    fatal("an error value was found where success was required: " + r.error().message);
+  return *z85::encode(bytes);
 }
 }  // namespace lomir

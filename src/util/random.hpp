@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "util/result.hpp"
 
@@ -10,4 +11,7 @@ namespace lomir {
 Result<void> random_bytes(std::span<std::uint8_t> out);
 // A random unsigned 32-bit number; fatal when the entropy source fails.
 std::uint32_t random_u32();
+// 20 Z85 characters of 16 entropy bytes, as the keys pages present; fatal
+// when the entropy source fails.
+std::string random_key();
 }  // namespace lomir

@@ -258,28 +258,52 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
       boost::json::parse(R"({"status":200,"type":"application/json","shell":"ok","body":"{\"echo\":41}"})"));
 }
 
-TEST_F(Backend, ScriptMessageReachesTheHandlerWithThePageUrl) {
-  // Only the message event reaches the handler; the page itself has no
-  // native handler to post to.
-  server.add_page("/message.html", page("<script>"
-                                        "const post = (m) => window.dispatchEvent("
-                                        "new CustomEvent('lomir:ipc-message', {detail: m}));"
-                                        "post({not: 'a string'});"
-                                        "post(typeof window.webkit?.messageHandlers?.ipc);"
-                                        "</script>"));
-  std::vector<std::tuple<std::string, std::string, std::string>> messages;
-  const int status = run([&] {
-    auto description = showing(server.url("/message.html"));
-    description.ipc_handler = [&](const std::string& label, std::string message, std::string url) {
-      messages.emplace_back(label, std::move(message), std::move(url));
-      platform->exit(0);
-    };
-    open("Message", std::move(description));
-  });
-  ASSERT_EQ(status, 0);
-  ASSERT_EQ(messages.size(), 1u);  // the object was not a string
-  EXPECT_EQ(messages[0],
-            std::make_tuple(std::string("main"), std::string("undefined"), server.url("/message.html")));
+// Only the message event reaches the handler; the page itself has no native
+// handler to post to. A document that is not local sends only what a refusal
+// needs of a call, whatever else it carries.
+class RelayedMessage : public Backend {
+ protected:
+  // The one message that reached the handler from a page that posts an
+  // object (not a string: dropped) and then a call.
+  std::tuple<std::string, std::string, std::string> relayed(const std::string& local_page_test) {
+    server.add_page(
+        "/message.html",
+        page("<script>"
+             "const post = (m) => window.dispatchEvent(new CustomEvent('lomir:ipc-message', {detail: m}));"
+             "post({not: 'a string'});"
+             "post(JSON.stringify({cmd: typeof window.webkit?.messageHandlers?.ipc, callback: 1, "
+             "error: 2, options: {a: 1}, payload: 'x'.repeat(1000), __SHELL_INVOKE_KEY__: 'k'}));"
+             "</script>"));
+    std::vector<std::tuple<std::string, std::string, std::string>> messages;
+    const int status = run([&] {
+      auto description = showing(server.url("/message.html"));
+      description.local_page_test = local_page_test;
+      description.ipc_handler = [&](const std::string& label, std::string message, std::string url) {
+        messages.emplace_back(label, std::move(message), std::move(url));
+        platform->exit(0);
+      };
+      open("Message", std::move(description));
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages.size(), 1u);
+    return messages.empty() ? std::tuple<std::string, std::string, std::string>{} : messages[0];
+  }
+};
+
+TEST_F(RelayedMessage, ALocalDocumentSendsTheCallAsItIsWithThePageUrl) {
+  EXPECT_EQ(relayed("true"), std::make_tuple(std::string("main"),
+                                             R"({"cmd":"undefined","callback":1,"error":2,"options":{"a":1},)"
+                                             R"("payload":")" +
+                                                 std::string(1000, 'x') + R"(","__SHELL_INVOKE_KEY__":"k"})",
+                                             server.url("/message.html")));
+}
+
+TEST_F(RelayedMessage, AnotherDocumentSendsOnlyWhatARefusalNeeds) {
+  EXPECT_EQ(relayed("false"),
+            std::make_tuple(std::string("main"),
+                            std::string(R"({"cmd":"undefined","callback":1,"error":2,"payload":null,)"
+                                        R"("__SHELL_INVOKE_KEY__":"k"})"),
+                            server.url("/message.html")));
 }
 
 TEST_F(Backend, WindowOpenReturnsNullAndOpensNothing) {
