@@ -167,6 +167,17 @@ struct ExtraButtonEvent {
   } modifiers;
 };
 
+// A navigation that may replace the main-frame document, as the engine saw
+// it. The backend asks before the new document commits; the portable side
+// decides.
+struct TopNavigation {
+  std::string target_url;
+  std::string top_url;        // the document showing now; empty before the first
+  std::string initiator_url;  // the starting document as far as the engine tells (its referrer), or empty
+  bool user_gesture = false;  // started while handling the user's input
+  bool history = false;       // back, forward or reload: a page the view already showed
+};
+
 struct WebViewDescription {
   std::string label;
   std::string url;                                             // loaded at creation
@@ -187,9 +198,13 @@ struct WebViewDescription {
   // document before the user scripts run, as the read-only window property
   // `local_page_flag`.
   std::string local_page_test = "false";
-  // A new main-frame document took over the view (navigation, reload); what
-  // the previous document was given ends with it. Main thread.
-  std::function<void()> on_document_committed;
+  // A new main-frame document at the URL took over the view (navigation,
+  // reload, back or forward); what the previous document was given ends with
+  // it. Main thread.
+  std::function<void(const std::string& url)> on_document_committed;
+  // Whether a navigation may replace the main-frame document (absent: every
+  // one may). Main thread.
+  std::function<bool(const TopNavigation&)> allow_top_navigation;
 };
 
 class WebView {
@@ -206,6 +221,7 @@ class WebView {
   // Main thread only from here on.
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;
+  virtual void load_url(const std::string& url) = 0;
   virtual PhysicalPosition position() const = 0;  // within the window
   virtual PhysicalSize size() const = 0;
 };
@@ -250,6 +266,15 @@ using WindowEvent =
     std::variant<window_event::Resized, window_event::Moved, window_event::Focused,
                  window_event::ScaleFactorChanged, window_event::ThemeChanged, window_event::Destroyed>;
 
+// Shown by a window while its page is not the application's own: a title
+// naming where the page comes from, a bar saying so, and a button back.
+struct ForeignPageNotice {
+  std::string title;  // what the window's title bar shows meanwhile
+  std::string message;
+  std::string return_label;
+  std::function<void()> on_return;  // main thread
+};
+
 struct WindowCallbacks {
   // Returns true to keep the window open.
   std::function<bool()> on_close_requested;
@@ -282,6 +307,9 @@ class Window {
   virtual Theme theme() const = 0;
   virtual std::optional<Monitor> current_monitor() const = 0;
   virtual void set_maximized(bool maximized) = 0;
+  // Shows the notice in place of the previous one, or removes it; title()
+  // keeps answering the window's own title.
+  virtual void show_foreign_page_notice(std::optional<ForeignPageNotice> notice) = 0;
   // Asks the window to close as its close button would (the close request
   // callback still decides).
   virtual void request_close() = 0;

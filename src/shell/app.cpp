@@ -5,6 +5,7 @@
 
 #include "shell/asset_handler.hpp"
 #include "shell/extra_button_script.hpp"
+#include "shell/foreign_page.hpp"
 #include "shell/page_address.hpp"
 #include "shell/page_json.hpp"
 #include "shell/window_description.hpp"
@@ -36,7 +37,7 @@ void App::deliver(const RunEvent& event) {
   if (run_callback_) run_callback_(*this, event);
 }
 
-void App::on_document_committed(const std::string& label) {
+void App::on_document_committed(const std::string& label, const std::string& url) {
   // Listeners, channels, parked data and resource ids were the old
   // document's; the new one, perhaps from another origin, must not inherit
   // them, and a page that reloads often must not fill its table with ids
@@ -44,6 +45,22 @@ void App::on_document_committed(const std::string& label) {
   events_.end_page(label);
   if (const auto view = webviews_.find(label)) view->resources.clear();
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
+  show_page_source(label, url);
+}
+
+void App::show_page_source(const std::string& label, const std::string& url) {
+  const auto webview = webviews_.find(label);
+  const auto window = webview ? windows_.find(webview->window_label) : nullptr;
+  if (!window) return;
+  const std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
+  auto notice = foreign_page_notice(url, frontend, window->native->title());
+  if (notice) {
+    // The way back is the address the view was built with.
+    notice->on_return = [native = std::weak_ptr(webview->native), home = webview->address] {
+      if (const auto view = native.lock()) view->load_url(home);
+    };
+  }
+  window->native->show_foreign_page_notice(std::move(notice));
 }
 
 int App::run(RunCallback callback) {
@@ -117,7 +134,10 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
   };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
-  view.on_document_committed = [this, label] { on_document_committed(label); };
+  view.on_document_committed = [this, label](const std::string& url) { on_document_committed(label, url); };
+  view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
+    return allows_top_navigation(navigation, frontend);
+  };
   view.local_page_test = local_page_test(frontend);
   {
     std::lock_guard lock(origins_mutex_);
@@ -142,6 +162,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   auto webview = std::make_shared<WebViewEntry>();
   webview->label = label;
   webview->window_label = label;
+  webview->address = *address;
   webview->native = window->native->create_webview(std::move(view));
   if (!webview->native) {
     logger()->error("Error creating webview in window {}", label);

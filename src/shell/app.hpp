@@ -99,7 +99,9 @@ class App {
   void on_window_destroyed(const std::string& label);
   void on_drag(const std::string& label, const platform::DragEvent& drag);
   void on_content_process_terminated(const std::string& label);
-  void on_document_committed(const std::string& label);
+  void on_document_committed(const std::string& label, const std::string& url);
+  // Tells the window whether its page is the application's own.
+  void show_page_source(const std::string& label, const std::string& url);
   void emit_window_event(const std::string& label, std::string_view event, const boost::json::value& payload);
   void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
                     platform::SchemeResponder respond);

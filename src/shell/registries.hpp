@@ -17,6 +17,7 @@ namespace lomir::shell {
 struct WebViewEntry {
   std::string label;
   std::string window_label;
+  std::string address;  // loaded when the view was built
   std::shared_ptr<platform::WebView> native;
   ResourceTable resources;
 };

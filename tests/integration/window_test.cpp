@@ -506,3 +506,33 @@ TEST(WindowRecordKeys, ReachThePlatformDescriptions) {
 
 }  // namespace
 }  // namespace lomir::testing
+
+namespace lomir::testing {
+namespace {
+
+// While a foreign page is the top document the window says so and offers the
+// way back; what the studio learns of its window does not change.
+TEST(ForeignPageNotice, ShownWhileTheTopDocumentIsForeignAndGoneWithTheStudioBack) {
+  Harness h;
+  const std::string studio = h.webview().description().url;
+  const std::string title = h.window().title();
+  EXPECT_FALSE(h.window().foreign_page_notice().has_value());
+
+  h.webview().commit("https://elsewhere.example:8443/login");
+  const auto& notice = h.window().foreign_page_notice();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(notice->title, "elsewhere.example:8443 — not " + title);
+  EXPECT_EQ(h.window().title(), title);
+  auto answer = h.invoke("plugin:window|title");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->json(), boost::json::value(title));
+  ASSERT_TRUE(notice->on_return);
+  notice->on_return();
+  EXPECT_EQ(h.webview().loaded_urls(), std::vector<std::string>{studio});
+
+  h.webview().commit(h.local_origin() + "/studio/");
+  EXPECT_FALSE(h.window().foreign_page_notice().has_value());
+}
+
+}  // namespace
+}  // namespace lomir::testing

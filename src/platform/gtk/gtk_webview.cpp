@@ -283,7 +283,9 @@ std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queu
 }
 
 WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription description)
-    : queue_(std::move(queue)), description_(std::move(description)) {}
+    : queue_(std::move(queue)),
+      description_(std::move(description)),
+      navigation_(description_.allow_top_navigation) {}
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
@@ -321,11 +323,14 @@ void WebViewImpl::build(GtkContainer* parent) {
 
   // The inspector only when asked for; media may play without a gesture;
   // Tab also reaches links; no back/forward swipes. Disabled page scripts
-  // leave the injected ones running.
+  // leave the injected ones running. No back/forward cache: what a document
+  // was given ends when another commits, so a document brought back from it
+  // would no longer hear its own listeners; it loads afresh instead.
   const auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new_with_settings(
       "enable-developer-extras", description_.devtools ? TRUE : FALSE, "enable-javascript-markup",
       description_.page_scripts_disabled ? FALSE : TRUE, "media-playback-requires-user-gesture", FALSE,
-      "enable-tabs-to-links", TRUE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
+      "enable-tabs-to-links", TRUE, "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache",
+      FALSE, nullptr));
   if (description_.user_agent) {
     webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
   }
@@ -405,6 +410,10 @@ std::string WebViewImpl::current_url() const {
 
 void WebViewImpl::reload() {
   if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+void WebViewImpl::load_url(const std::string& url) {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, url.c_str());
 }
 
 PhysicalPosition WebViewImpl::position() const {
@@ -510,25 +519,34 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED && impl.view_ != nullptr && impl.description_.on_document_committed)
-    impl.description_.on_document_committed();
+  if (event != WEBKIT_LOAD_COMMITTED || impl.view_ == nullptr) return;
+  const std::string uri = impl.current_url();
+  impl.navigation_.committed(uri);
+  if (impl.description_.on_document_committed) impl.description_.on_document_committed(uri);
 }
 
 // ---- navigation -----------------------------------------------------------------
 
 gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, gpointer) {
+                                       WebKitPolicyDecisionType type, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       webkit_policy_decision_ignore(decision);  // no new windows
       break;
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      impl.navigation_.judge(webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+      webkit_policy_decision_use(decision);
+      break;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
     default:
-      // Every navigation is allowed, and a response the view cannot show
-      // is still shown rather than downloaded (downloads are cancelled by
-      // the web context).
-      webkit_policy_decision_use(decision);
+      // A response the view cannot show is still shown rather than
+      // downloaded (downloads are cancelled by the web context).
+      if (impl.navigation_.admits(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
       break;
   }
   return TRUE;
@@ -639,7 +657,11 @@ void WebViewImpl::reset_drag() {
 gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                                      gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context)) {
+  // A drag that a page started (from any of its frames) is the page's
+  // business, whatever it carries: only a drag from elsewhere brings files.
+  GtkWidget* source = gtk_drag_get_source_widget(context);
+  if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context) ||
+      (source != nullptr && WEBKIT_IS_WEB_VIEW(source))) {
     return FALSE;  // not a file drag: WebKit handles it
   }
   DragState& drag = impl.drag_;

@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/glib_holders.hpp"
+#include "platform/gtk/gtk_navigation.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/platform.hpp"
 
@@ -30,6 +31,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   void evaluate_in_local_page(std::string script) override;
   std::string current_url() const override;
   void reload() override;
+  void load_url(const std::string& url) override;
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
 
@@ -77,7 +79,8 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -93,6 +96,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebViewDescription description_;
   WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
+  TopNavigationGuard navigation_;
   DragState drag_;
   ExtraButtons buttons_;
   std::deque<BodyReadTurn> body_reads_;  // in arrival order

@@ -170,11 +170,8 @@ void WindowImpl::restrict_window_functions() {
 
 // ---- queries ----------------------------------------------------------------
 
-std::string WindowImpl::title() const {
-  if (window_ == nullptr) return description_.title;
-  const char* title = gtk_window_get_title(window_);
-  return title != nullptr ? title : "";
-}
+// The window's own title, also while a notice replaces it on screen.
+std::string WindowImpl::title() const { return description_.title; }
 
 double WindowImpl::scale_factor() const {
   return window_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1.0;
@@ -281,6 +278,38 @@ void WindowImpl::set_maximized(bool maximized) {
   } else {
     gtk_window_unmaximize(window_);
   }
+}
+
+// The bar sits in the page area, above the view: the window keeps its size
+// and the foreign page gets less room, while the page size the application
+// knows of stays the same.
+void WindowImpl::show_foreign_page_notice(std::optional<ForeignPageNotice> notice) {
+  if (window_ == nullptr) return;
+  if (notice_bar_ != nullptr) gtk_widget_destroy(notice_bar_);
+  notice_bar_ = nullptr;
+  on_notice_return_ = nullptr;
+  if (!notice) {
+    gtk_window_set_title(window_, description_.title.c_str());
+    return;
+  }
+  gtk_window_set_title(window_, notice->title.c_str());
+  notice_bar_ = gtk_info_bar_new();
+  GtkInfoBar* bar = GTK_INFO_BAR(notice_bar_);
+  gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
+  GtkWidget* label = gtk_label_new(notice->message.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), label);
+  gtk_info_bar_add_button(bar, notice->return_label.c_str(), GTK_RESPONSE_OK);
+  on_notice_return_ = std::move(notice->on_return);
+  g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), this);
+  gtk_box_pack_start(page_, notice_bar_, FALSE, FALSE, 0);
+  gtk_widget_show_all(notice_bar_);
+}
+
+void WindowImpl::on_notice_response(GtkInfoBar*, gint response, gpointer self) {
+  auto& impl = *static_cast<WindowImpl*>(self);
+  if (response == GTK_RESPONSE_OK && impl.on_notice_return_) impl.on_notice_return_();
 }
 
 void WindowImpl::request_close() {

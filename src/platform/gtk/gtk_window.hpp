@@ -2,6 +2,7 @@
 // A GtkWindow behind the Window seam. The native widget owns a strong
 // reference to its WindowImpl, so signal handlers never outlive it; the
 // portable side may keep its reference after the native window is gone.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   Theme theme() const override;
   std::optional<Monitor> current_monitor() const override;
   void set_maximized(bool maximized) override;
+  void show_foreign_page_notice(std::optional<ForeignPageNotice> notice) override;
   void request_close() override;
   void close() override;
   std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
@@ -76,13 +78,16 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   static void on_active_changed(GObject*, GParamSpec*, gpointer self);
   static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
   static void on_settings_changed(GtkSettings*, GParamSpec*, gpointer widget);
+  static void on_notice_response(GtkInfoBar*, gint response, gpointer self);
 
   std::shared_ptr<PostQueue> queue_;
   WindowDescription description_;
   WindowCallbacks callbacks_;
   GtkWindow* window_ = nullptr;  // null once destroyed
   GtkBox* content_ = nullptr;    // menu bar, then the page area
-  GtkBox* page_ = nullptr;       // the page area: holds the web view
+  GtkBox* page_ = nullptr;       // the page area: holds the web view, under the notice
+  GtkWidget* notice_bar_ = nullptr;
+  std::function<void()> on_notice_return_;
   bool presented_ = false;
   GtkWidget* menu_bar_ = nullptr;
   GtkAccelGroup* menu_accelerators_ = nullptr;

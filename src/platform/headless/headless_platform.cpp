@@ -44,7 +44,7 @@ void HeadlessWebView::evaluate_in_local_page(std::string script) { evaluate(std:
 
 void HeadlessWebView::commit(std::string url) {
   set_url(std::move(url));
-  if (description_.on_document_committed) description_.on_document_committed();
+  if (description_.on_document_committed) description_.on_document_committed(current_url());
 }
 
 std::string HeadlessWebView::current_url() const {
@@ -53,6 +53,16 @@ std::string HeadlessWebView::current_url() const {
 }
 
 void HeadlessWebView::reload() { ++reloads_; }
+
+void HeadlessWebView::load_url(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  loaded_urls_.push_back(url);
+}
+
+std::vector<std::string> HeadlessWebView::loaded_urls() const {
+  std::lock_guard lock(mutex_);
+  return loaded_urls_;
+}
 
 PhysicalSize HeadlessWebView::size() const {
   std::lock_guard lock(mutex_);

@@ -27,6 +27,8 @@ class HeadlessWebView final : public WebView {
   void evaluate_in_local_page(std::string script) override;
   std::string current_url() const override;
   void reload() override;
+  // Recorded; the test commits whatever document it wants.
+  void load_url(const std::string& url) override;
   PhysicalPosition position() const override { return {0, 0}; }
   PhysicalSize size() const override;
 
@@ -38,6 +40,7 @@ class HeadlessWebView final : public WebView {
   // A new main-frame document at `url` takes over.
   void commit(std::string url);
   int reload_count() const { return reloads_; }
+  std::vector<std::string> loaded_urls() const;
   void set_size(PhysicalSize size);
   void mark_gone() { gone_ = true; }
 
@@ -46,6 +49,7 @@ class HeadlessWebView final : public WebView {
   mutable std::mutex mutex_;
   std::vector<std::string> scripts_;
   std::string url_;
+  std::vector<std::string> loaded_urls_;
   PhysicalSize size_{};
   std::atomic<int> reloads_{0};
   std::atomic<bool> gone_{false};
@@ -78,6 +82,9 @@ class HeadlessWindow final : public Window {
   Theme theme() const override { return description_.theme.value_or(Theme::light); }
   std::optional<Monitor> current_monitor() const override;
   void set_maximized(bool maximized) override;
+  void show_foreign_page_notice(std::optional<ForeignPageNotice> notice) override {
+    foreign_page_notice_ = std::move(notice);
+  }
   void request_close() override;
   void close() override;
   std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
@@ -90,6 +97,7 @@ class HeadlessWindow final : public Window {
   void set_outer_position(PhysicalPosition p) { outer_position_ = p; }
   void report(const WindowEvent& event);
   bool destroyed() const { return destroyed_; }
+  const std::optional<ForeignPageNotice>& foreign_page_notice() const { return foreign_page_notice_; }
 
  private:
   HeadlessPlatform& platform_;
@@ -103,6 +111,7 @@ class HeadlessWindow final : public Window {
   bool maximized_ = false;
   bool focused_ = true;
   bool destroyed_ = false;
+  std::optional<ForeignPageNotice> foreign_page_notice_;
 };
 
 class HeadlessPlatform final : public Platform {
