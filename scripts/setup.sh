@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need
-# (packaging tools for the install and package tests; a font with CJK
-# coverage, without which the menu title shows as empty boxes).
+# (packaging tools for the install and package tests; openssl for a test
+# certificate; a font with CJK coverage, without which the menu title shows
+# as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
 # Usage: scripts/setup.sh [extra package ...]
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(
   libfmt-dev libspdlog-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  libsoup-3.0-dev xvfb xauth xdotool openbox x11-utils imagemagick
+  libsoup-3.0-dev openssl xvfb xauth xdotool openbox x11-utils imagemagick
   dpkg-dev file desktop-file-utils appstream
   fonts-wqy-microhei
 )

@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
+#include "config/default_icon.hpp"
 #include "shell/asset_handler.hpp"
 #include "shell/extra_button_script.hpp"
 #include "shell/page_address.hpp"
@@ -41,6 +42,8 @@ void App::on_document_committed(const std::string& label) {
   // one, perhaps from another origin, must not inherit them.
   events_.end_page(label);
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
+  auto webview = webviews_.find(label);
+  if (auto r = recovery(label); r && webview) r->document_committed(webview->native->current_url());
 }
 
 int App::run(RunCallback callback) {
@@ -63,6 +66,9 @@ platform::LoopCallbacks App::loop_callbacks(RunCallback callback) {
   };
   loop.on_terminate = [this] { finish(); };
   loop.on_menu = [this](std::string id) { deliver(run_event::MenuEvent{std::move(id)}); };
+  loop.on_network_back = [this] {
+    for (const auto& [label, recovery] : recoveries_) recovery->network_back();
+  };
   return loop;
 }
 
@@ -114,6 +120,9 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
   };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
+  view.on_load_failed = [this, label](const platform::LoadFailure& failure) {
+    on_load_failed(label, failure);
+  };
   view.on_document_committed = [this, label] { on_document_committed(label); };
   view.local_page_test = local_page_test(frontend);
   {
@@ -145,6 +154,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     return fail("runtime error: failed to create webview");
   }
   webviews_.insert(webview);
+  add_recovery(label, *address);
   emit_window_event(label, "shell://webview-created", label_json(label));
   emit_window_event(label, "shell://window-created", label_json(label));
   return {};
@@ -215,7 +225,10 @@ void App::on_window_destroyed(const std::string& label) {
   if (auto window = windows_.remove(label)) {
     window->resources.clear();
     for (const auto& webview_label : window->webview_labels)
-      if (auto webview = webviews_.remove(webview_label)) webview->resources.clear();
+      if (auto webview = webviews_.remove(webview_label)) {
+        webview->resources.clear();
+        recoveries_.erase(webview_label);
+      }
   }
   if (windows_.size() != 0) return;
   auto prevent = std::make_shared<std::atomic<bool>>(false);
@@ -241,21 +254,47 @@ void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
   }
 }
 
+void App::add_recovery(const std::string& label, std::string home) {
+  PageFacts facts{context_.package.name,
+                  "data:image/png;base64," + std::string(config::default_window_icon_png_base64())};
+  const auto native = [this, label]() -> std::shared_ptr<platform::WebView> {
+    auto webview = webviews_.find(label);
+    return webview ? webview->native : nullptr;
+  };
+  PageRecovery::Actions actions;
+  actions.load = [native](const std::string& url) {
+    if (auto view = native()) view->load(url);
+  };
+  actions.reload = [native] {
+    if (auto view = native()) view->reload();
+  };
+  actions.show_page = [native](std::string html) {
+    if (auto view = native()) view->show_page(std::move(html));
+  };
+  actions.after = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    platform_->post_after(delay, std::move(task));
+  };
+  recoveries_.insert_or_assign(
+      label, std::make_shared<PageRecovery>(std::move(facts), std::move(home), std::move(actions)));
+}
+
+std::shared_ptr<PageRecovery> App::recovery(const std::string& label) const {
+  auto it = recoveries_.find(label);
+  return it == recoveries_.end() ? nullptr : it->second;
+}
+
+void App::on_load_failed(const std::string& label, const platform::LoadFailure& failure) {
+  if (auto r = recovery(label)) r->load_failed(failure);
+}
+
 void App::on_content_process_terminated(const std::string& label) {
-  auto log = logger();
-  log->debug("web content process terminated");
-  auto window = windows_.find(label);
-  if (!window) {
-    log->error("failed to get window");
-    return;
-  }
   auto webview = webviews_.find(label);
-  if (!webview || webview->window_label != window->label) {
-    log->error("failed to find webview");
+  auto r = recovery(label);
+  if (!webview || !r) {
+    logger()->error("a content process ended for an unknown web view `{}`", label);
     return;
   }
-  webview->native->reload();
-  log->debug("webview reloaded");
+  r->content_process_ended(PageRecovery::Clock::now(), webview->native->current_url());
 }
 
 }  // namespace lomir::shell

@@ -12,6 +12,7 @@
 #include "config/context.hpp"
 #include "platform/platform.hpp"
 #include "shell/event_registry.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/registries.hpp"
 #include "shell/resource_table.hpp"
 #include "shell/run_event.hpp"
@@ -99,6 +100,9 @@ class App {
   void on_window_destroyed(const std::string& label);
   void on_drag(const std::string& label, const platform::DragEvent& drag);
   void on_content_process_terminated(const std::string& label);
+  void on_load_failed(const std::string& label, const platform::LoadFailure& failure);
+  void add_recovery(const std::string& label, std::string home);
+  std::shared_ptr<PageRecovery> recovery(const std::string& label) const;
   void on_document_committed(const std::string& label);
   void emit_window_event(const std::string& label, std::string_view event, const boost::json::value& payload);
   void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
@@ -124,6 +128,7 @@ class App {
   bool finished_ = false;
   mutable std::mutex origins_mutex_;
   std::map<std::string, std::string, std::less<>> origins_;
+  std::map<std::string, std::shared_ptr<PageRecovery>> recoveries_;  // by web view label; main thread
 };
 
 }  // namespace lomir::shell

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/gtk/gtk_load_failure.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "util/log.hpp"
@@ -314,6 +315,7 @@ void WebViewImpl::connect_signals() {
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  watch_load_failures(view_, &description_.on_load_failed);
   // These run before WebKit's own class handlers, which they may stop.
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
@@ -367,6 +369,15 @@ std::string WebViewImpl::current_url() const {
 
 void WebViewImpl::reload() {
   if (view_ != nullptr) webkit_web_view_reload(view_);
+}
+
+void WebViewImpl::load(std::string url) {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WebViewImpl::show_page(std::string html) {
+  const std::string base(own_page_url);
+  if (view_ != nullptr) webkit_web_view_load_html(view_, html.c_str(), base.c_str());
 }
 
 PhysicalPosition WebViewImpl::position() const {

@@ -30,6 +30,8 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   void evaluate_in_local_page(std::string script) override;
   std::string current_url() const override;
   void reload() override;
+  void load(std::string url) override;
+  void show_page(std::string html) override;
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
 

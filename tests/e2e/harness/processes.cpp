@@ -2,13 +2,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 namespace lomir::e2e {
 
-std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix) {
-  std::vector<pid_t> found;
+namespace {
+
+struct Process {
+  pid_t parent = 0;
+  std::string name;
+};
+
+// Every living process, by id.
+std::map<pid_t, Process> living_processes() {
+  std::map<pid_t, Process> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     std::ifstream stat(entry.path() / "stat");
@@ -17,14 +27,36 @@ std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix) {
     const auto open = line.find('(');
     const auto close = line.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-    const std::string name = line.substr(open + 1, close - open - 1);
     char state = 0;
-    pid_t parent_of = 0;
-    std::istringstream(line.substr(close + 2)) >> state >> parent_of;
-    if (parent_of == parent && state != 'Z' && name.starts_with(prefix)) {
-      found.push_back(std::stoi(entry.path().filename()));
-    }
+    pid_t parent = 0;
+    std::istringstream(line.substr(close + 2)) >> state >> parent;
+    if (state == 'Z') continue;
+    found[std::stoi(entry.path().filename())] = {parent, line.substr(open + 1, close - open - 1)};
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix) {
+  std::vector<pid_t> found;
+  for (const auto& [pid, process] : living_processes())
+    if (process.parent == parent && process.name.starts_with(prefix)) found.push_back(pid);
+  return found;
+}
+
+std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix) {
+  const auto processes = living_processes();
+  std::set<pid_t> family{ancestor};
+  // Parents usually have lower ids, but ids wrap: repeat until nothing joins.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, process] : processes)
+      if (family.contains(process.parent) && family.insert(pid).second) grew = true;
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, process] : processes)
+    if (pid != ancestor && family.contains(pid) && process.name.starts_with(prefix)) found.push_back(pid);
   return found;
 }
 

@@ -12,4 +12,8 @@ namespace lomir::e2e {
 // (the kernel keeps 15 characters of it: "WebKitWebProces").
 std::vector<pid_t> child_processes(pid_t parent, std::string_view prefix);
 
+// The same among all living descendants of `ancestor`: a sandboxed web
+// process is a grandchild, with the sandbox launcher in between.
+std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix);
+
 }  // namespace lomir::e2e

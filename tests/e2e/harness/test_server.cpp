@@ -1,5 +1,7 @@
 #include "harness/test_server.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@ namespace lomir::e2e {
 struct TestServer::State {
   SoupServer* server = nullptr;
   int port = 0;
+  bool tls = false;
   struct Page {
     std::string body;
     std::string content_type;
@@ -100,8 +103,9 @@ TestServer::TestServer(int port) : state_(std::make_unique<State>()) {
   state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
   soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
-                                &error)) {
+  const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                            (state_->tls ? SOUP_SERVER_LISTEN_HTTPS : 0));
+  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), options, &error)) {
     std::string text = error->message;
     g_error_free(error);
     throw std::runtime_error("test server cannot listen: " + text);
@@ -128,7 +132,9 @@ void TestServer::add_empty(std::string path, unsigned status, unsigned delay_ms)
   state_->plain[std::move(path)] = {status, {}, delay_ms};
 }
 
-std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string TestServer::origin() const {
+  return (state_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
 
 std::string TestServer::url(std::string_view path) const { return origin() + std::string(path); }
 
