@@ -26,7 +26,6 @@ bool is_no_connection(const GError* error) {
     case G_IO_ERROR_HOST_UNREACHABLE:
     case G_IO_ERROR_NETWORK_UNREACHABLE:
     case G_IO_ERROR_CONNECTION_CLOSED:
-    case G_IO_ERROR_BROKEN_PIPE:
     case G_IO_ERROR_NOT_CONNECTED:
     case G_IO_ERROR_PROXY_FAILED:
       return true;

@@ -376,8 +376,14 @@ void WebViewImpl::load(std::string url) {
 }
 
 void WebViewImpl::show_page(std::string html) {
-  const std::string base(own_page_url);
-  if (view_ != nullptr) webkit_web_view_load_html(view_, html.c_str(), base.c_str());
+  // Not from inside the engine's report of a failed load, which it has not
+  // finished with: from the loop, in turn with what was asked before.
+  queue_->post([weak = weak_from_this(), html = std::move(html)] {
+    const auto self = weak.lock();
+    if (!self || self->view_ == nullptr) return;
+    const std::string base(own_page_url);
+    webkit_web_view_load_html(self->view_, html.c_str(), base.c_str());
+  });
 }
 
 PhysicalPosition WebViewImpl::position() const {

@@ -1,5 +1,6 @@
 #include "harness/processes.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,8 @@ std::map<pid_t, Process> living_processes() {
   std::map<pid_t, Process> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename();
+    if (id.empty() || !std::ranges::all_of(id, [](char c) { return c >= '0' && c <= '9'; })) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     if (!std::getline(stat, line)) continue;
@@ -31,7 +34,7 @@ std::map<pid_t, Process> living_processes() {
     pid_t parent = 0;
     std::istringstream(line.substr(close + 2)) >> state >> parent;
     if (state == 'Z') continue;
-    found[std::stoi(entry.path().filename())] = {parent, line.substr(open + 1, close - open - 1)};
+    found[std::stoi(id)] = {parent, line.substr(open + 1, close - open - 1)};
   }
   return found;
 }

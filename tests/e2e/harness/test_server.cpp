@@ -97,10 +97,37 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   respond(message, 200, page->second.content_type, page->second.body);
 }
 
+// A fresh self-signed certificate for 127.0.0.1 and its key.
+GTlsCertificate* self_signed_certificate() {
+  char dir_template[] = "/tmp/lomir-tls-XXXXXX";
+  const char* dir = g_mkdtemp(dir_template);
+  if (dir == nullptr) throw std::runtime_error("no temporary directory for a certificate");
+  const std::string cert = std::string(dir) + "/cert.pem";
+  const std::string key = std::string(dir) + "/key.pem";
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+      " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  GError* error = nullptr;
+  GTlsCertificate* certificate =
+      status == 0 ? g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error) : nullptr;
+  std::filesystem::remove_all(dir);
+  if (certificate == nullptr) {
+    const std::string why = error != nullptr ? error->message : "openssl failed";
+    if (error != nullptr) g_error_free(error);
+    throw std::runtime_error("cannot make a test certificate: " + why);
+  }
+  return certificate;
+}
+
 }  // namespace
 
-TestServer::TestServer(int port) : state_(std::make_unique<State>()) {
-  state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
+TestServer::TestServer(int port, Tls tls) : state_(std::make_unique<State>()) {
+  state_->tls = tls == Tls::self_signed;
+  GTlsCertificate* certificate = state_->tls ? self_signed_certificate() : nullptr;
+  state_->server = soup_server_new("server-header", "lomir-e2e", "tls-certificate", certificate, nullptr);
+  if (certificate != nullptr) g_object_unref(certificate);
   soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
   GError* error = nullptr;
   const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
