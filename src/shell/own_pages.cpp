@@ -6,9 +6,10 @@ namespace lomir::shell {
 
 namespace {
 
-// No script runs in these pages and nothing is fetched but the inline icon.
+// No script runs in these pages, nothing is fetched and nothing framed; the
+// icon is inline.
 constexpr std::string_view content_policy =
-    "default-src 'none'; img-src data:; style-src 'unsafe-inline'; form-action 'none'";
+    "script-src 'none'; connect-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'";
 
 constexpr std::string_view style = R"(
   :root { color-scheme: light dark; }
