@@ -2,8 +2,9 @@
 # Installs every Debian package the build, the tests and the demo need
 # (Node.js, which runs the injected page scripts in the unit tier; packaging
 # tools and lintian for the install and package tests; the web content
-# sandbox's bubblewrap and xdg-dbus-proxy; weston for the Wayland pass; a font
-# with CJK coverage, without which the menu title shows as empty boxes).
+# sandbox's bubblewrap and xdg-dbus-proxy; openssl for a test certificate;
+# weston for the Wayland pass; a font with CJK coverage, without which the
+# menu title shows as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
 # Usage: scripts/setup.sh [extra package ...]
 set -euo pipefail
@@ -15,7 +16,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsoup-3.0-dev libwayland-dev xvfb xauth xdotool openbox x11-utils imagemagick weston
-  dpkg-dev file desktop-file-utils appstream lintian nodejs
+  dpkg-dev file desktop-file-utils appstream lintian nodejs openssl
   bubblewrap xdg-dbus-proxy
   fonts-wqy-microhei
 )

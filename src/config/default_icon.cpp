@@ -171,10 +171,27 @@ constexpr std::array<std::uint8_t, default_icon_bytes> pixels = {
     10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255, 10, 13, 18, 255,
 };
 
+// The same pixels as a PNG file, in base64.
+constexpr char png_base64[] =
+    "iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAACKklEQVR42u3WXUiTURzHca8rK7XUSGiFDXQTJFY5Za7NvejefJzm"
+    "sq7Km5LKQEMhQukqiPCiLhoVWmv24nSi5QtmRpPCroIIiyxJC8WpKIaiGN8eNQZeBj5E8Fz8OXDOgd/nfw4HTtSm6Fj+ZUXJABkg"
+    "A2TA32wuK1Zx/0omvpWqyeBOlYYKTwqKpHjpAfqDChgojNSvfoHlXjtLnVYmHx2hKFshLcCTq1wLfuNm+bWbpZDAYq+DhQ4r8605"
+    "TD7QkZacKB2g2KpcC+5387bBTGlBKhdKVHyoNzAXNDH7WE9daap0gJNCCouhAhZeFdBQkxmZd+r2MdNiYlq8hu7aA9IBVjqefynw"
+    "s0/g9qWMyHzlCTVTLWbCDw00VaVLBzglnsDci3xmn+czHLQR8uYwcNdEuN3GRLOF8UYjZc790gHOHFUx0+NiutvFVJeLcKeTiWdO"
+    "xtvsjAWs9FzVEhMbJx3g/DH1+uCnDsbaHfxoczDaZMWo2SPtMzzrUUeCb1Uf5pwIGgnaGRVrJJDLYL0RV5ZCOkB5SVqk45uVh9ge"
+    "swOzdi/vfVaGA3l89ZsZEp9kuaBk81YJAL7aTL63/um4xUZXnZ4tYpBKuZu+GwaG/BY+i6fwyauj0q3ceMC7e5bV4G/NNrFjG1+e"
+    "5JGQsHN1bVdiPL7LWj6KgEFvNo0V6RsPEIzJtF3LpuO6nnZxPF2oWrcevS2Oi8fV+Ks1ZKUlyf8BGSADZMD/A/gNZXhQ1jnokj8A"
+    "AAAASUVORK5CYII="
+    ;
+
 }  // namespace
 
 std::span<const std::uint8_t, default_icon_bytes> default_window_icon_pixels() {
   return pixels;
+}
+
+std::string_view default_window_icon_png_base64() {
+  return png_base64;
 }
 
 Image default_window_icon() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "config/image.hpp"
 
@@ -14,6 +15,9 @@ inline constexpr std::size_t default_icon_bytes = 4 * default_icon_size * defaul
 
 // The static pixel data.
 std::span<const std::uint8_t, default_icon_bytes> default_window_icon_pixels();
+
+// The same pixels as a PNG file, in base64 (for a data: URL).
+std::string_view default_window_icon_png_base64();
 
 // An image that borrows the static pixel data.
 Image default_window_icon();

@@ -3,6 +3,7 @@
 // windowing system only through these classes; values cross as plain C++
 // types. Backends: platform/gtk (the product on Linux) and
 // platform/headless (deterministic, for tests).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -178,6 +179,19 @@ struct TopNavigation {
   bool history = false;       // back, forward or reload: a page the view already showed
 };
 
+// Why a main-frame load failed. Loads that were cancelled or replaced by
+// another are not failures and are not reported.
+struct LoadFailure {
+  enum class Reason { no_connection, timeout, certificate, other };
+  Reason reason = Reason::other;
+  std::string url;      // the address that failed
+  std::string message;  // the engine's own words
+};
+
+// The URL of a document shown by WebView::show_page: it is not local, so the
+// shell's trust test fails in it.
+inline constexpr std::string_view own_page_url = "about:blank";
+
 struct WebViewDescription {
   std::string label;
   std::string url;                                             // loaded at creation
@@ -193,6 +207,8 @@ struct WebViewDescription {
   std::function<void(DragEvent)> on_drag;                        // main thread
   std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
   std::function<void()> on_content_process_terminated;           // main thread
+  // A main-frame load failed; the engine's own error page is not shown.
+  std::function<void(LoadFailure)> on_load_failed;  // main thread
   // A script condition that holds only in a document the shell trusts; see
   // WebView::evaluate_in_local_page. Its value is settled in every top-frame
   // document before the user scripts run, as the read-only window property
@@ -222,6 +238,8 @@ class WebView {
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;
   virtual void load_url(const std::string& url) = 0;
+  // Shows a page of the shell's own, made from `html`, at own_page_url.
+  virtual void show_page(std::string html) = 0;
   virtual PhysicalPosition position() const = 0;  // within the window
   virtual PhysicalSize size() const = 0;
 };
@@ -387,6 +405,7 @@ struct LoopCallbacks {
   std::function<void(std::vector<std::string> urls)> on_opened;
   std::function<void()> on_terminate;                // Quit / system terminate
   std::function<void(std::string menu_id)> on_menu;  // queued
+  std::function<void()> on_network_back;             // the system has a network again
 };
 
 class Platform {
@@ -396,6 +415,9 @@ class Platform {
   virtual int run(LoopCallbacks callbacks) = 0;
   // Thread-safe; dropped silently after the loop ended.
   virtual void post(std::function<void()> task) = 0;
+  // Runs `task` on the main loop once `delay` has passed (main thread);
+  // dropped silently when the loop ends first.
+  virtual void post_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // Stops the loop (main thread); run() then returns `status`.
   virtual void exit(int status) = 0;
   virtual bool is_main_thread() const = 0;

@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
+#include "config/default_icon.hpp"
 #include "shell/asset_handler.hpp"
 #include "shell/extra_button_script.hpp"
 #include "shell/foreign_page.hpp"
@@ -45,6 +46,7 @@ void App::on_document_committed(const std::string& label, const std::string& url
   events_.end_page(label);
   if (const auto view = webviews_.find(label)) view->resources.clear();
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
+  if (auto r = recovery(label)) r->document_committed(url);
   show_page_source(label, url);
 }
 
@@ -83,6 +85,9 @@ platform::LoopCallbacks App::loop_callbacks(RunCallback callback) {
   };
   loop.on_terminate = [this] { finish(); };
   loop.on_menu = [this](std::string id) { deliver(run_event::MenuEvent{std::move(id)}); };
+  loop.on_network_back = [this] {
+    for (const auto& [label, recovery] : recoveries_) recovery->network_back();
+  };
   return loop;
 }
 
@@ -138,6 +143,9 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
     return allows_top_navigation(navigation, frontend);
   };
+  view.on_load_failed = [this, label](const platform::LoadFailure& failure) {
+    on_load_failed(label, failure);
+  };
   view.local_page_test = local_page_test(frontend);
   {
     std::lock_guard lock(origins_mutex_);
@@ -169,6 +177,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     return fail("runtime error: failed to create webview");
   }
   webviews_.insert(webview);
+  add_recovery(label, *address);
   emit_window_event(label, "shell://webview-created", label_json(label));
   emit_window_event(label, "shell://window-created", label_json(label));
   return {};
@@ -239,7 +248,10 @@ void App::on_window_destroyed(const std::string& label) {
   if (auto window = windows_.remove(label)) {
     window->resources.clear();
     for (const auto& webview_label : window->webview_labels)
-      if (auto webview = webviews_.remove(webview_label)) webview->resources.clear();
+      if (auto webview = webviews_.remove(webview_label)) {
+        webview->resources.clear();
+        recoveries_.erase(webview_label);
+      }
   }
   if (windows_.size() != 0) return;
   auto prevent = std::make_shared<std::atomic<bool>>(false);
@@ -265,21 +277,47 @@ void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
   }
 }
 
+void App::add_recovery(const std::string& label, std::string home) {
+  PageFacts facts{context_.package.name,
+                  "data:image/png;base64," + std::string(config::default_window_icon_png_base64())};
+  const auto native = [this, label]() -> std::shared_ptr<platform::WebView> {
+    auto webview = webviews_.find(label);
+    return webview ? webview->native : nullptr;
+  };
+  PageRecovery::Actions actions;
+  actions.load = [native](const std::string& url) {
+    if (auto view = native()) view->load_url(url);
+  };
+  actions.reload = [native] {
+    if (auto view = native()) view->reload();
+  };
+  actions.show_page = [native](std::string html) {
+    if (auto view = native()) view->show_page(std::move(html));
+  };
+  actions.after = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+    platform_->post_after(delay, std::move(task));
+  };
+  recoveries_.insert_or_assign(
+      label, std::make_shared<PageRecovery>(std::move(facts), std::move(home), std::move(actions)));
+}
+
+std::shared_ptr<PageRecovery> App::recovery(const std::string& label) const {
+  auto it = recoveries_.find(label);
+  return it == recoveries_.end() ? nullptr : it->second;
+}
+
+void App::on_load_failed(const std::string& label, const platform::LoadFailure& failure) {
+  if (auto r = recovery(label)) r->load_failed(failure);
+}
+
 void App::on_content_process_terminated(const std::string& label) {
-  auto log = logger();
-  log->debug("web content process terminated");
-  auto window = windows_.find(label);
-  if (!window) {
-    log->error("failed to get window");
-    return;
-  }
   auto webview = webviews_.find(label);
-  if (!webview || webview->window_label != window->label) {
-    log->error("failed to find webview");
+  auto r = recovery(label);
+  if (!webview || !r) {
+    logger()->error("a content process ended for an unknown web view `{}`", label);
     return;
   }
-  webview->native->reload();
-  log->debug("webview reloaded");
+  r->content_process_ended(PageRecovery::Clock::now(), webview->native->current_url());
 }
 
 }  // namespace lomir::shell

@@ -12,6 +12,7 @@
 #include "config/context.hpp"
 #include "platform/platform.hpp"
 #include "shell/event_registry.hpp"
+#include "shell/page_recovery.hpp"
 #include "shell/registries.hpp"
 #include "shell/resource_table.hpp"
 #include "shell/run_event.hpp"
@@ -102,6 +103,9 @@ class App {
   void on_document_committed(const std::string& label, const std::string& url);
   // Tells the window whether its page is the application's own.
   void show_page_source(const std::string& label, const std::string& url);
+  void on_load_failed(const std::string& label, const platform::LoadFailure& failure);
+  void add_recovery(const std::string& label, std::string home);
+  std::shared_ptr<PageRecovery> recovery(const std::string& label) const;
   void emit_window_event(const std::string& label, std::string_view event, const boost::json::value& payload);
   void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
                     platform::SchemeResponder respond);
@@ -126,6 +130,7 @@ class App {
   bool finished_ = false;
   mutable std::mutex origins_mutex_;
   std::map<std::string, std::string, std::less<>> origins_;
+  std::map<std::string, std::shared_ptr<PageRecovery>> recoveries_;  // by web view label; main thread
 };
 
 }  // namespace lomir::shell

@@ -13,6 +13,7 @@
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/network_watch.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/gtk/session_instance.hpp"
 #include "platform/gtk/web_context.hpp"
@@ -72,6 +73,9 @@ class GtkPlatform final : public Platform {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
       signal_sources.push_back(g_unix_signal_add(signal, on_terminate_signal, this));
 
+    const NetworkWatch network([this] {
+      if (callbacks_.on_network_back) callbacks_.on_network_back();
+    });
     g_main_loop_run(loop_.get());
 
     ended_ = true;
@@ -107,6 +111,23 @@ class GtkPlatform final : public Platform {
   }
 
   void post(std::function<void()> task) override { queue_->post(std::move(task)); }
+
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    // Handed to the queue when due, so a timer outliving the loop (or this
+    // platform) runs nothing.
+    struct Due {
+      std::weak_ptr<PostQueue> queue;
+      std::function<void()> task;
+    };
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+          auto* due = static_cast<Due*>(data);
+          if (auto queue = due->queue.lock()) queue->post(std::move(due->task));
+          return G_SOURCE_REMOVE;
+        },
+        new Due{queue_, std::move(task)}, [](gpointer data) { delete static_cast<Due*>(data); });
+  }
 
   void exit(int status) override {
     if (!is_main_thread()) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/gtk/gtk_load_failure.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_sandbox.hpp"
@@ -357,6 +358,7 @@ void WebViewImpl::connect_signals() {
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  watch_load_failures(view_, &description_.on_load_failed);
   // These run before WebKit's own class handlers, which they may stop.
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
@@ -414,6 +416,17 @@ void WebViewImpl::reload() {
 
 void WebViewImpl::load_url(const std::string& url) {
   if (view_ != nullptr) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void WebViewImpl::show_page(std::string html) {
+  // Not from inside the engine's report of a failed load, which it has not
+  // finished with: from the loop, in turn with what was asked before.
+  queue_->post([weak = weak_from_this(), html = std::move(html)] {
+    const auto self = weak.lock();
+    if (!self || self->view_ == nullptr) return;
+    const std::string base(own_page_url);
+    webkit_web_view_load_html(self->view_, html.c_str(), base.c_str());
+  });
 }
 
 PhysicalPosition WebViewImpl::position() const {

@@ -32,6 +32,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   std::string current_url() const override;
   void reload() override;
   void load_url(const std::string& url) override;
+  void show_page(std::string html) override;
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
 

@@ -64,6 +64,16 @@ std::vector<std::string> HeadlessWebView::loaded_urls() const {
   return loaded_urls_;
 }
 
+void HeadlessWebView::show_page(std::string html) {
+  std::lock_guard lock(mutex_);
+  shown_pages_.push_back(std::move(html));
+}
+
+std::vector<std::string> HeadlessWebView::shown_pages() const {
+  std::lock_guard lock(mutex_);
+  return shown_pages_;
+}
+
 PhysicalSize HeadlessWebView::size() const {
   std::lock_guard lock(mutex_);
   return size_;
@@ -237,6 +247,24 @@ void HeadlessPlatform::end_loop() {
   ended_ = true;
   std::lock_guard lock(mutex_);
   queue_.clear();
+}
+
+void HeadlessPlatform::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  if (!ended_) delayed_.emplace_back(delay, std::move(task));
+}
+
+std::vector<std::chrono::milliseconds> HeadlessPlatform::delayed() const {
+  std::vector<std::chrono::milliseconds> delays;
+  for (const auto& [delay, task] : delayed_) delays.push_back(delay);
+  return delays;
+}
+
+void HeadlessPlatform::run_delayed() {
+  for (auto& [delay, task] : std::exchange(delayed_, {})) task();
+}
+
+void HeadlessPlatform::network_back() {
+  if (callbacks_.on_network_back) callbacks_.on_network_back();
 }
 
 std::size_t HeadlessPlatform::queued() const {

@@ -29,6 +29,7 @@ class HeadlessWebView final : public WebView {
   void reload() override;
   // Recorded; the test commits whatever document it wants.
   void load_url(const std::string& url) override;
+  void show_page(std::string html) override;
   PhysicalPosition position() const override { return {0, 0}; }
   PhysicalSize size() const override;
 
@@ -41,6 +42,7 @@ class HeadlessWebView final : public WebView {
   void commit(std::string url);
   int reload_count() const { return reloads_; }
   std::vector<std::string> loaded_urls() const;
+  std::vector<std::string> shown_pages() const;
   void set_size(PhysicalSize size);
   void mark_gone() { gone_ = true; }
 
@@ -48,6 +50,7 @@ class HeadlessWebView final : public WebView {
   WebViewDescription description_;
   mutable std::mutex mutex_;
   std::vector<std::string> scripts_;
+  std::vector<std::string> shown_pages_;
   std::string url_;
   std::vector<std::string> loaded_urls_;
   PhysicalSize size_{};
@@ -121,6 +124,8 @@ class HeadlessPlatform final : public Platform {
 
   int run(LoopCallbacks callbacks) override;
   void post(std::function<void()> task) override;
+  // Kept until the test runs it (run_delayed).
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task) override;
   void exit(int status) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool loop_ended() const override { return ended_; }
@@ -163,13 +168,18 @@ class HeadlessPlatform final : public Platform {
   void pump();  // runs what is queued now
   bool exited() const { return exit_status_.has_value(); }
   std::optional<int> exit_status() const { return exit_status_; }
-  void terminate();  // the Quit path
-  void end_loop();   // the loop stops; later posts are dropped
+  void terminate();     // the Quit path
+  void network_back();  // the system reports a network again
+  void end_loop();      // the loop stops; later posts are dropped
   std::shared_ptr<HeadlessWindow> window(const std::string& label) const;
   void fail_next_window(std::string message) { fail_next_window_ = std::move(message); }
   void set_cursor(PhysicalPosition p) { cursor_ = p; }
   void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
   std::size_t queued() const;  // posted tasks not yet run
+  // The delays of tasks posted for later and not yet run, in posting order;
+  // run_delayed runs them all as if their time had come.
+  std::vector<std::chrono::milliseconds> delayed() const;
+  void run_delayed();
   void forget_window(const std::string& label);
 
  private:
@@ -179,6 +189,7 @@ class HeadlessPlatform final : public Platform {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed_;  // main thread
   std::atomic<bool> ended_{false};
   std::optional<int> exit_status_;
   std::vector<Monitor> monitors_;

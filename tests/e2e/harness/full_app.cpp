@@ -14,9 +14,9 @@ namespace lomir::e2e {
 
 namespace {
 
-startup::Application build(const TestServer& server) {
+startup::Application build(const std::string& studio_url) {
   auto context = config::make_context();
-  context.settings.frontend_url = boost::urls::url(server.url("/studio/"));
+  context.settings.frontend_url = boost::urls::url(studio_url);
   auto platform = platform::gtk::make_platform(context.settings.identifier);
   return startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
                                     {"app"});
@@ -24,7 +24,9 @@ startup::Application build(const TestServer& server) {
 
 }  // namespace
 
-FullApp::FullApp(const TestServer& server) : application_(build(server)) {}
+FullApp::FullApp(const TestServer& server) : application_(build(server.url("/studio/"))) {}
+
+FullApp::FullApp(const std::string& studio_url) : application_(build(studio_url)) {}
 
 FullApp::~FullApp() = default;
 

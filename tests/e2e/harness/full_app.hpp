@@ -22,6 +22,8 @@ class FullApp {
  public:
   // `server` serves the studio page at /studio/.
   explicit FullApp(const TestServer& server);
+  // The studio at `studio_url`, served by whatever listens there (or nothing).
+  explicit FullApp(const std::string& studio_url);
   ~FullApp();
   FullApp(const FullApp&) = delete;
   FullApp& operator=(const FullApp&) = delete;

@@ -1,5 +1,7 @@
 #include "harness/test_server.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -10,6 +12,7 @@ namespace lomir::e2e {
 struct TestServer::State {
   SoupServer* server = nullptr;
   int port = 0;
+  bool tls = false;
   struct Page {
     std::string body;
     std::string content_type;
@@ -94,14 +97,42 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
   respond(message, 200, page->second.content_type, page->second.body);
 }
 
+// A fresh self-signed certificate for 127.0.0.1 and its key.
+GTlsCertificate* self_signed_certificate() {
+  char dir_template[] = "/tmp/lomir-tls-XXXXXX";
+  const char* dir = g_mkdtemp(dir_template);
+  if (dir == nullptr) throw std::runtime_error("no temporary directory for a certificate");
+  const std::string cert = std::string(dir) + "/cert.pem";
+  const std::string key = std::string(dir) + "/key.pem";
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+      " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  GError* error = nullptr;
+  GTlsCertificate* certificate =
+      status == 0 ? g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error) : nullptr;
+  std::filesystem::remove_all(dir);
+  if (certificate == nullptr) {
+    const std::string why = error != nullptr ? error->message : "openssl failed";
+    if (error != nullptr) g_error_free(error);
+    throw std::runtime_error("cannot make a test certificate: " + why);
+  }
+  return certificate;
+}
+
 }  // namespace
 
-TestServer::TestServer(int port) : state_(std::make_unique<State>()) {
-  state_->server = soup_server_new("server-header", "lomir-e2e", nullptr);
+TestServer::TestServer(int port, Tls tls) : state_(std::make_unique<State>()) {
+  state_->tls = tls == Tls::self_signed;
+  GTlsCertificate* certificate = state_->tls ? self_signed_certificate() : nullptr;
+  state_->server = soup_server_new("server-header", "lomir-e2e", "tls-certificate", certificate, nullptr);
+  if (certificate != nullptr) g_object_unref(certificate);
   soup_server_add_handler(state_->server, nullptr, handle, state_.get(), nullptr);
   GError* error = nullptr;
-  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY,
-                                &error)) {
+  const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                            (state_->tls ? SOUP_SERVER_LISTEN_HTTPS : 0));
+  if (!soup_server_listen_local(state_->server, static_cast<guint>(port), options, &error)) {
     std::string text = error->message;
     g_error_free(error);
     throw std::runtime_error("test server cannot listen: " + text);
@@ -128,7 +159,9 @@ void TestServer::add_empty(std::string path, unsigned status, unsigned delay_ms)
   state_->plain[std::move(path)] = {status, {}, delay_ms};
 }
 
-std::string TestServer::origin() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string TestServer::origin() const {
+  return (state_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
 
 std::string TestServer::url(std::string_view path) const { return origin() + std::string(path); }
 

@@ -12,8 +12,10 @@ namespace lomir::e2e {
 
 class TestServer {
  public:
-  // Port 0 picks a free one.
-  explicit TestServer(int port = 0);
+  enum class Tls { none, self_signed };
+  // Port 0 picks a free one. With Tls::self_signed it speaks HTTPS with a
+  // certificate made for it (by openssl), which no one trusts.
+  explicit TestServer(int port = 0, Tls tls = Tls::none);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -24,7 +26,7 @@ class TestServer {
   // Any method on `path` is answered `status` with an empty body, after
   // `delay_ms` when given.
   void add_empty(std::string path, unsigned status, unsigned delay_ms = 0);
-  // "http://127.0.0.1:<port>"
+  // "http://127.0.0.1:<port>" (https with TLS)
   std::string origin() const;
   std::string url(std::string_view path) const;
 
