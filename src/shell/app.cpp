@@ -46,16 +46,17 @@ void App::on_document_committed(const std::string& label, const std::string& url
   events_.end_page(label);
   if (const auto view = webviews_.find(label)) view->resources.clear();
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
-  if (auto r = recovery(label)) r->document_committed(url);
-  show_page_source(label, url);
+  const auto r = recovery(label);
+  if (r) r->document_committed(url);
+  show_page_source(label, url, r && r->shows_own_page(url));
 }
 
-void App::show_page_source(const std::string& label, const std::string& url) {
+void App::show_page_source(const std::string& label, const std::string& url, bool own_page) {
   const auto webview = webviews_.find(label);
   const auto window = webview ? windows_.find(webview->window_label) : nullptr;
   if (!window) return;
   const std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
-  auto notice = foreign_page_notice(url, frontend, window->native->title());
+  auto notice = own_page ? std::nullopt : foreign_page_notice(url, frontend, window->native->title());
   if (notice) {
     // The way back is the address the view was built with.
     notice->on_return = [native = std::weak_ptr(webview->native), home = webview->address] {

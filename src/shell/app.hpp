@@ -101,8 +101,9 @@ class App {
   void on_drag(const std::string& label, const platform::DragEvent& drag);
   void on_content_process_terminated(const std::string& label);
   void on_document_committed(const std::string& label, const std::string& url);
-  // Tells the window whether its page is the application's own.
-  void show_page_source(const std::string& label, const std::string& url);
+  // Tells the window whether its page is the application's own (the studio,
+  // or one of the shell's own pages).
+  void show_page_source(const std::string& label, const std::string& url, bool own_page);
   void on_load_failed(const std::string& label, const platform::LoadFailure& failure);
   void add_recovery(const std::string& label, std::string home);
   std::shared_ptr<PageRecovery> recovery(const std::string& label) const;

@@ -41,7 +41,7 @@ bool allows_top_navigation(const platform::TopNavigation& navigation,
 
 std::optional<platform::ForeignPageNotice> foreign_page_notice(
     std::string_view url, const std::optional<boost::urls::url>& frontend, std::string_view window_title) {
-  if (is_local(url, frontend) || url == platform::own_page_url) return std::nullopt;
+  if (is_local(url, frontend)) return std::nullopt;
   const std::string source = page_source(url);
   platform::ForeignPageNotice notice;
   notice.title = fmt::format("{} — not {}", source, window_title);

@@ -18,8 +18,7 @@ bool allows_top_navigation(const platform::TopNavigation& navigation,
                            const std::optional<boost::urls::url>& frontend);
 
 // The notice for a window titled `window_title` whose top document is at
-// `url` (without its return action), or nothing when that document is local
-// or one of the shell's own pages.
+// `url` (without its return action), or nothing when that document is local.
 std::optional<platform::ForeignPageNotice> foreign_page_notice(
     std::string_view url, const std::optional<boost::urls::url>& frontend, std::string_view window_title);
 

@@ -51,6 +51,11 @@ class PageRecovery : public std::enable_shared_from_this<PageRecovery> {
   // A new main-frame document at `url` took over the view.
   void document_committed(std::string_view url);
   void network_back();
+  // Whether a document at `url` is one of the shell's own pages, shown by
+  // this policy (a page may go to about:blank itself).
+  bool shows_own_page(std::string_view url) const {
+    return url == platform::own_page_url && (failed_url_.has_value() || stopped_);
+  }
   // The content process ended while the view was at `url`.
   void content_process_ended(Clock::time_point now, std::string_view url);
 

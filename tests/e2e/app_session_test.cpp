@@ -186,7 +186,8 @@ class PrivateDisplay {
   // be started.
   const std::string& name() const { return name_; }
   // The environment of a program on this display, and only on it.
-  std::vector<std::string> environment(const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+  std::vector<std::string> environment(
+      const std::vector<std::pair<std::string, std::string>>& more = {}) const {
     const bool x11 = kind_ == DisplayKind::x11;
     auto env = environment_with(x11 ? "DISPLAY" : "WAYLAND_DISPLAY", name_, more);
     std::erase_if(env, [x11](const std::string& entry) {
