@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "harness/main_loop.hpp"
+#include "harness/processes.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_platform.hpp"
@@ -433,33 +434,12 @@ TEST_F(Backend, CancelledBackButtonMouseupStaysOnThePage) {
   EXPECT_EQ(view->current_url(), server.url("/second.html"));
 }
 
-// The web content processes this test process started.
-std::vector<pid_t> web_content_processes() {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('(');
-    const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const std::string name = line.substr(open + 1, close - open - 1);
-    char state = 0;
-    pid_t parent = 0;
-    std::istringstream(line.substr(close + 2)) >> state >> parent;
-    if (parent == getpid() && name.starts_with("WebKitWebProces")) {
-      found.push_back(std::stoi(entry.path().filename()));
-    }
-  }
-  return found;
-}
-
 TEST_F(Backend, ContentProcessTerminationIsReported) {
   server.add_page("/", page("<script>report('loaded')</script>"));
   int terminations = 0;
   server.on_report([&](const std::string&) {
     if (server.reports().size() == 1) {
-      for (pid_t pid : web_content_processes()) kill(pid, SIGKILL);
+      for (pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) kill(pid, SIGKILL);
     } else {
       platform->exit(0);
     }
