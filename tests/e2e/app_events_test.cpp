@@ -12,6 +12,7 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/main_window_test.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "shell/page_json.hpp"
@@ -22,21 +23,7 @@ namespace {
 namespace bj = boost::json;
 using namespace std::chrono_literals;
 
-class AppEvents : public testing::Test {
- protected:
-  // Runs `act` with the main X window once it can be found.
-  void with_x_window(std::function<void(XWindowId)> act) {
-    timers.poll(50ms, [act = std::move(act)] {
-      const auto id = find_window(main_window_title());
-      if (id) act(*id);
-      return id.has_value();
-    });
-  }
-
-  TestServer server;
-  FullApp app{server};
-  Timers timers;
-};
+class AppEvents : public MainWindowTest {};
 
 // A studio page listening for `event` on its window; it reports
 // {listening: true} once listening and then {event, payload} for each event.

@@ -9,6 +9,7 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/main_window_test.hpp"
 #include "harness/processes.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
@@ -32,21 +33,7 @@ std::string listening_page(std::string_view event) {
   </script>)");
 }
 
-class AppWindow : public testing::Test {
- protected:
-  // Runs `act` with the main X window once it can be found.
-  void with_x_window(std::function<void(XWindowId)> act) {
-    timers.poll(50ms, [act = std::move(act)] {
-      const auto id = find_window(main_window_title());
-      if (id) act(*id);
-      return id.has_value();
-    });
-  }
-
-  TestServer server;
-  FullApp app{server};
-  Timers timers;
-};
+class AppWindow : public MainWindowTest {};
 
 TEST_F(AppWindow, ResizingTheNativeWindowReachesAListeningPageInPhysicalPixels) {
   server.add_page("/studio/", listening_page("shell://resize"));
