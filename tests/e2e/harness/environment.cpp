@@ -61,15 +61,21 @@ const std::filesystem::path& prepare_environment() {
     point("XDG_CONFIG_HOME", root / "home/.config");
     point("XDG_STATE_HOME", root / "home/.local/state");
     // A compositor's socket name is looked up in the runtime folder, which
-    // moves: the name becomes its full path.
+    // moves: the socket is linked into the new one under its name, where the
+    // web content sandbox also looks for it to let the web process reach it.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (wayland != nullptr && runtime != nullptr && *wayland != '/') {
-      setenv("WAYLAND_DISPLAY", (std::filesystem::path(runtime) / wayland).c_str(), 1);
-    }
+    const std::filesystem::path compositor = wayland == nullptr ? std::filesystem::path()
+                                             : *wayland == '/' || runtime == nullptr
+                                                 ? std::filesystem::path(wayland)
+                                                 : std::filesystem::path(runtime) / wayland;
     point("XDG_RUNTIME_DIR", root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
+    if (!compositor.empty()) {
+      std::filesystem::create_symlink(compositor, root / "runtime" / compositor.filename());
+      setenv("WAYLAND_DISPLAY", compositor.filename().c_str(), 1);
+    }
     point("MESA_SHADER_CACHE_DIR", root / "home/.cache/mesa");
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
