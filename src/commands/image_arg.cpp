@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "util/json.hpp"
+#include "util/json_handler.hpp"
 #include "util/json_runs.hpp"
 
 namespace lomir::commands {
@@ -74,14 +75,8 @@ namespace {
 // Collects the top-level `rgba` bytes and the `width` and `height` integers
 // of a payload while it is parsed; gives up (returns false) at the first
 // thing the general reader must word.
-class RgbaScan {
+class RgbaScan : public json::PassThroughHandler {
  public:
-  constexpr static std::size_t max_object_size = std::size_t(-1);
-  constexpr static std::size_t max_array_size = std::size_t(-1);
-  constexpr static std::size_t max_key_size = std::size_t(-1);
-  constexpr static std::size_t max_string_size = std::size_t(-1);
-  using ec = boost::system::error_code;
-
   RgbaPayload result;
   bool seen_rgba = false;
   bool rgba_just_opened = false;  // for the driver, which clears it
@@ -91,8 +86,6 @@ class RgbaScan {
     result.rgba.reserve(text_size / 3 + 16);
   }
 
-  bool on_document_begin(ec&) { return true; }
-  bool on_document_end(ec&) { return true; }
   bool on_object_begin(ec& e) {
     if (depth_ == 0 || nested_ok()) return enter();
     return give_up(e);  // an object where a byte value or an integer belongs
@@ -112,11 +105,11 @@ class RgbaScan {
     if (depth_ == 2 && in_rgba_) in_rgba_ = rgba_just_opened = false;
     return leave();
   }
-  bool on_key_part(boost::json::string_view s, std::size_t, ec&) {
+  bool on_key_part(sv s, std::size_t, ec&) {
     if (depth_ == 1) key_.append(s.data(), s.size());
     return true;
   }
-  bool on_key(boost::json::string_view s, std::size_t, ec&) {
+  bool on_key(sv s, std::size_t, ec&) {
     if (depth_ != 1) return true;
     key_.append(s.data(), s.size());
     member_ = key_ == "rgba"     ? Member::rgba
@@ -126,10 +119,9 @@ class RgbaScan {
     key_.clear();
     return true;
   }
-  bool on_string_part(boost::json::string_view, std::size_t, ec& e) { return scalar(e); }
-  bool on_string(boost::json::string_view, std::size_t, ec& e) { return scalar(e); }
-  bool on_number_part(boost::json::string_view, ec&) { return true; }
-  bool on_int64(std::int64_t n, boost::json::string_view, ec& e) {
+  bool on_string_part(sv, std::size_t, ec& e) { return scalar(e); }
+  bool on_string(sv, std::size_t, ec& e) { return scalar(e); }
+  bool on_int64(std::int64_t n, sv, ec& e) {
     if (in_rgba_ && depth_ == 2) {
       if (n < 0 || n > 255) return give_up(e);
       result.rgba.push_back(std::uint8_t(n));
@@ -137,15 +129,13 @@ class RgbaScan {
     }
     return integer(boost::json::value(n), e);
   }
-  bool on_uint64(std::uint64_t n, boost::json::string_view, ec& e) {
+  bool on_uint64(std::uint64_t n, sv, ec& e) {
     // Only values above the int64 range arrive here.
     return integer(boost::json::value(n), e);
   }
-  bool on_double(double, boost::json::string_view, ec& e) { return scalar(e); }
+  bool on_double(double, sv, ec& e) { return scalar(e); }
   bool on_bool(bool, ec& e) { return scalar(e); }
   bool on_null(ec& e) { return scalar(e); }
-  bool on_comment_part(boost::json::string_view, ec&) { return true; }
-  bool on_comment(boost::json::string_view, ec&) { return true; }
 
  private:
   enum class Member { other, rgba, width, height };

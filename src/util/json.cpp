@@ -34,6 +34,12 @@ Result<value> parse(std::string_view text) {
   return fail(fmt::format("{} at line {} column {}", what, line, column));
 }
 
+std::unexpected<Error> invalid_json(std::string_view text) {
+  auto parsed = parse(text);
+  if (!parsed) return std::unexpected(parsed.error());
+  return fail("invalid JSON");
+}
+
 std::string format_f64(double d) {
   if (!std::isfinite(d)) return "null";
   if (d == std::trunc(d) && std::fabs(d) < 1e16) return fmt::format("{:.1f}", d);

@@ -19,6 +19,11 @@ using boost::json::value;
 // Parses one JSON text; failures read "<what went wrong> at line L column C".
 Result<value> parse(std::string_view text);
 
+// The failure for a text a reader without a tree found not to be one JSON
+// value, worded as parse() words it: only the rare failure pays for the
+// positioned message.
+std::unexpected<Error> invalid_json(std::string_view text);
+
 // Compact JSON text of a value. Floating-point numbers read as a page
 // expects them: `2.0`, `1.5`, `1e300`.
 std::string dump(const value& v);

@@ -3,20 +3,14 @@
 #include <boost/json/basic_parser_impl.hpp>
 
 #include "util/json.hpp"
+#include "util/json_handler.hpp"
 
 namespace lomir::json {
 namespace {
 
 // Follows the depth and keeps the string of the wanted top-level member;
 // everything else only passes through.
-struct MemberHandler {
-  constexpr static std::size_t max_object_size = std::size_t(-1);
-  constexpr static std::size_t max_array_size = std::size_t(-1);
-  constexpr static std::size_t max_key_size = std::size_t(-1);
-  constexpr static std::size_t max_string_size = std::size_t(-1);
-  using ec = boost::system::error_code;
-  using sv = boost::json::string_view;
-
+struct MemberHandler : PassThroughHandler {
   std::string_view name;
   std::size_t depth = 0;  // open objects and arrays
   bool top_object = false;
@@ -31,8 +25,6 @@ struct MemberHandler {
     found.present = true;
     found.value.reset();
   }
-  bool on_document_begin(ec&) { return true; }
-  bool on_document_end(ec&) { return true; }
   bool on_object_begin(ec&) {
     if (depth == 0) top_object = true;
     value_seen();
@@ -78,14 +70,11 @@ struct MemberHandler {
     in_member = false;
     return true;
   }
-  bool on_number_part(sv, ec&) { return true; }
   bool on_int64(std::int64_t, sv, ec&) { return scalar(); }
   bool on_uint64(std::uint64_t, sv, ec&) { return scalar(); }
   bool on_double(double, sv, ec&) { return scalar(); }
   bool on_bool(bool, ec&) { return scalar(); }
   bool on_null(ec&) { return scalar(); }
-  bool on_comment_part(sv, ec&) { return true; }
-  bool on_comment(sv, ec&) { return true; }
   bool scalar() {
     value_seen();
     return true;
@@ -100,10 +89,7 @@ Result<MemberString> top_level_string(std::string_view text, std::string_view na
   boost::system::error_code ec;
   if (parser.write_some(false, text.data(), text.size(), ec) == text.size() && !ec)
     return std::move(parser.handler().found);
-  // Only the rare failure pays for the positioned message.
-  auto parsed = parse(text);
-  if (!parsed) return std::unexpected(parsed.error());
-  return fail("invalid JSON");
+  return invalid_json(text);
 }
 
 }  // namespace lomir::json
