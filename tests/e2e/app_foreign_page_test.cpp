@@ -266,13 +266,16 @@ TEST(ForeignFrame, InPageDragIsThePagesOwnNotAFileDrop) {
 }
 
 // The studio leaves for a foreign page and comes back with history.back():
-// the document it finds there can listen and hears its event.
+// the document it finds there can listen and hears its event. Both pages may
+// be cached, so a back/forward cache would bring the first document back
+// (`persisted`) instead of loading a second one.
 TEST(History, TheStudioComingBackHearsItsListeners) {
   TestServer studio;
   TestServer foreign;
   FullApp app{studio};
   foreign.add_page("/away.html", html_page("<script>delay(100).then(() => history.back())</script>"));
   studio.add_page("/studio/", html_page(R"(<script>
+    addEventListener('pageshow', (event) => { if (event.persisted) report({restored: visit}); });
     const visit = Number(sessionStorage.getItem('visits') ?? 0) + 1;
     sessionStorage.setItem('visits', visit);
     const internals = window.__SHELL_INTERNALS__;
@@ -285,6 +288,8 @@ TEST(History, TheStudioComingBackHearsItsListeners) {
         else report({visit, listening: true});
       });
   </script>)"));
+  studio.allow_caching("/studio/");
+  foreign.allow_caching("/away.html");
   studio.on_report([&](const std::string& body) {
     if (parse_report(body).as_object().contains("listening")) {
       (void)app.app().events().emit("doc:ping", R"("hello")");

@@ -16,6 +16,7 @@ struct TestServer::State {
   struct Page {
     std::string body;
     std::string content_type;
+    bool cacheable = false;
   };
   std::map<std::string, Page, std::less<>> pages;
   struct Plain {
@@ -32,10 +33,11 @@ struct TestServer::State {
 namespace {
 
 void respond(SoupServerMessage* message, guint status, const std::string& content_type,
-             const std::string& body) {
+             const std::string& body, bool cacheable = false) {
   soup_server_message_set_status(message, status, nullptr);
-  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
-                               "no-store");
+  if (!cacheable)
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control",
+                                 "no-store");
   soup_server_message_set_response(message, content_type.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
@@ -94,7 +96,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     respond(message, 404, "text/plain", "not found");
     return;
   }
-  respond(message, 200, page->second.content_type, page->second.body);
+  respond(message, 200, page->second.content_type, page->second.body, page->second.cacheable);
 }
 
 // A fresh self-signed certificate for 127.0.0.1 and its key.
@@ -149,6 +151,12 @@ TestServer::~TestServer() {
 
 void TestServer::add_page(std::string path, std::string body, std::string content_type) {
   state_->pages[std::move(path)] = {std::move(body), std::move(content_type)};
+}
+
+void TestServer::allow_caching(std::string_view path) {
+  const auto page = state_->pages.find(path);
+  if (page == state_->pages.end()) throw std::logic_error("no page to cache at " + std::string(path));
+  page->second.cacheable = true;
 }
 
 void TestServer::add_redirect(std::string path, std::string location) {

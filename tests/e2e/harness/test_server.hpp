@@ -21,6 +21,9 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   void add_page(std::string path, std::string body, std::string content_type = "text/html; charset=utf-8");
+  // Every answer says no-store, so no test sees a cached page; this page
+  // alone may be kept (for instance by a back/forward cache).
+  void allow_caching(std::string_view path);
   // Any method on `path` is answered 302 to `location`.
   void add_redirect(std::string path, std::string location);
   // Any method on `path` is answered `status` with an empty body, after
