@@ -251,21 +251,29 @@
     let running = true
     let pending = 0
     let drained = null
+    let failure = null
     const one = () => {
       pending += 1
-      small().then(() => {
+      const next = () => {
         pending -= 1
-        if (running) one()
+        if (running && failure === null) one()
         else if (pending === 0 && drained) drained()
+      }
+      small().then(next, (error) => {
+        failure = error
+        next()
       })
     }
     for (let i = 0; i < depth; ++i) one()
+    let result
     try {
-      return await body()
+      result = await body()
     } finally {
       running = false
       if (pending > 0) await new Promise((resolve) => (drained = resolve))
     }
+    if (failure !== null) throw failure
+    return result
   }
 
   async function latencyFigures(s, figures) {
