@@ -7,8 +7,8 @@
 // The page is served twice: first for the scheme path and everything else,
 // then with `?phase=message` under a policy that blocks the scheme, so the
 // shell's transport falls back to the message port. Every figure goes to
-// the serving loopback server as JSON (POST /report); throughputs only, so
-// higher is better everywhere.
+// the serving loopback server as JSON (POST /report): throughputs, higher
+// is better, and latencies, named with "(ms)" or "/ quiet", lower is better.
 ;(function () {
   'use strict'
 
@@ -80,11 +80,11 @@
       .catch(console.error)
   }
 
+  // The path the bare driver takes; the shell's transport picks its own.
+  let barePath = phase
   const invoke = shell
     ? (cmd, payload, headers) => shell.invoke(cmd, payload, { headers })
-    : phase === 'message'
-      ? bareMessage
-      : bareScheme
+    : (cmd, payload, headers) => (barePath === 'message' ? bareMessage(cmd, payload) : bareScheme(cmd, payload, headers))
   const channelId = shell ? (callback) => shell.transformCallback(callback) : (callback) => bareRegister(callback, false)
 
   // ---- figures
@@ -176,7 +176,141 @@
       () => stream('raw', s.rawChunk * 4, s.rawChunk), () => stream('raw', s.streamTotal, s.rawChunk))
     await rate(figures, 'channel, inline JSON (MiB/s)', s.streamTotal / MiB, s.streamTotal / s.jsonChunk,
       () => stream('json', s.jsonChunk * 64, s.jsonChunk), () => stream('json', s.streamTotal, s.jsonChunk))
+    await latencyFigures(s, figures)
+    await laterMessageFigures(s, figures)
     return figures
+  }
+
+  // ---- latency: one small call's round trip, sequential samples
+
+  // The engine's clock ticks in whole milliseconds, about a small call's
+  // time, so a quantile of whole-tick samples (sorted) is placed inside its
+  // tick by how many samples lie below it there (as for grouped data).
+  function quantile(samples, p) {
+    const whole = samples.every((x) => Math.abs(x - Math.round(x)) < 1e-6)
+    const sorted = whole ? samples.map(Math.round) : samples
+    const tick = whole ? 1 : 0
+    const rank = sorted.length * p
+    const value = sorted[Math.min(sorted.length - 1, Math.floor(rank))]
+    const below = sorted.indexOf(value)
+    const within = sorted.lastIndexOf(value) + 1 - below
+    return value - tick / 2 + (tick * (rank - below)) / within
+  }
+
+  // At most `count` samples, and none started after `seconds` (a flood can
+  // slow each call down by orders of magnitude).
+  async function roundTrips(count, seconds) {
+    const samples = []
+    const end = performance.now() + seconds * 1000
+    for (let i = 0; i < count && performance.now() < end; ++i) {
+      const start = performance.now()
+      await small()
+      samples.push(performance.now() - start)
+    }
+    samples.sort((a, b) => a - b)
+    return { median: quantile(samples, 0.5), p99: quantile(samples, 0.99) }
+  }
+
+  let floodRate = 0 // the last flood's wrong-key calls per second
+
+  // A frame from another origin (the server's other name) that floods the
+  // scheme with wrong-key calls while `body` runs.
+  async function underFlood(depth, body) {
+    const frame = document.createElement('iframe')
+    const foreign = new URL('flood.html', location.href)
+    foreign.hostname = foreign.hostname === 'localhost' ? '127.0.0.1' : 'localhost'
+    const answer = (key) =>
+      new Promise((resolve) => {
+        const listen = (event) => {
+          if (event.source !== frame.contentWindow || !event.data || !(key in event.data)) return
+          window.removeEventListener('message', listen)
+          resolve(event.data[key])
+        }
+        window.addEventListener('message', listen)
+      })
+    const ready = answer('floodReady')
+    frame.src = foreign.href
+    document.body.appendChild(frame)
+    await ready
+    const flooding = answer('flooding')
+    frame.contentWindow.postMessage({ flood: 'start', depth }, '*')
+    await flooding
+    const start = performance.now()
+    try {
+      return await body()
+    } finally {
+      const flooded = answer('flooded')
+      frame.contentWindow.postMessage({ flood: 'stop' }, '*')
+      floodRate = (await flooded) / ((performance.now() - start) / 1000)
+      frame.remove()
+    }
+  }
+
+  // `depth` of the page's own calls kept in flight while `body` runs.
+  async function underLoad(depth, body) {
+    let running = true
+    let pending = 0
+    let drained = null
+    let failure = null
+    const one = () => {
+      pending += 1
+      const next = () => {
+        pending -= 1
+        if (running && failure === null) one()
+        else if (pending === 0 && drained) drained()
+      }
+      small().then(next, (error) => {
+        failure = error
+        next()
+      })
+    }
+    for (let i = 0; i < depth; ++i) one()
+    let result
+    try {
+      result = await body()
+    } finally {
+      running = false
+      if (pending > 0) await new Promise((resolve) => (drained = resolve))
+    }
+    if (failure !== null) throw failure
+    return result
+  }
+
+  async function latencyFigures(s, figures) {
+    const name = 'small-call latency'
+    const cases = [
+      ['quiet', (body) => body()],
+      ['foreign frame flooding', (body) => underFlood(s.floodDepth, body)],
+      [`${s.loadDepth} own calls in flight`, (body) => underLoad(s.loadDepth, body)]
+    ]
+    if (!name.includes(only)) return // measured as one group
+    running = name
+    await roundTrips(s.warmCalls, s.latencySeconds)
+    let quiet = 0
+    for (const [condition, around] of cases) {
+      const { median, p99 } = await around(() => roundTrips(s.latencyCalls, s.latencySeconds))
+      figures[`${name}, ${condition}, median (ms)`] = median
+      figures[`${name}, ${condition}, p99 (ms)`] = p99
+      if (condition === 'quiet') quiet = median
+      else figures[`${name}, ${condition}, median / quiet`] = median / quiet
+    }
+    figures[`${name}, the flood's wrong-key calls (calls/s)`] = floodRate
+  }
+
+  // The message path as a real page meets it: in the document that already
+  // did the work above, once the scheme stops answering (a policy added now
+  // blocks it, so the shell's next fetch fails and its transport falls back).
+  async function laterMessageFigures(s, figures) {
+    const policy = document.createElement('meta')
+    policy.httpEquiv = 'Content-Security-Policy'
+    policy.content = "connect-src 'self'"
+    document.head.appendChild(policy)
+    barePath = 'message'
+    await sequential(1)
+    await rate(figures, 'small calls, message in a used document, sequential (calls/s)', s.calls, s.calls,
+      () => sequential(s.warmCalls), () => sequential(s.calls))
+    await rate(figures, 'small calls, message in a used document, concurrent (calls/s)', s.calls, s.calls,
+      () => concurrent(s.warmCalls), () => concurrent(s.calls))
   }
 
   async function messageFigures(s) {

@@ -46,13 +46,18 @@ bj::object page_sizes(bool smoke, const std::string& only) {
   constexpr double MiB = 1024 * 1024;
   bj::object sizes =
       smoke
-          ? bj::object{{"warmCalls", 10},   {"calls", 20},      {"bytes", 4096},     {"warmRepeats", 1},
-                       {"bytesRepeats", 2}, {"imageSide", 16},  {"imageRepeats", 1}, {"streamTotal", 4 * MiB},
-                       {"rawChunk", MiB},   {"jsonChunk", 4096}}
+          ? bj::object{{"warmCalls", 10},    {"calls", 20},
+                       {"bytes", 4096},      {"warmRepeats", 1},
+                       {"bytesRepeats", 2},  {"imageSide", 16},
+                       {"imageRepeats", 1},  {"streamTotal", 4 * MiB},
+                       {"rawChunk", MiB},    {"jsonChunk", 4096},
+                       {"latencyCalls", 20}, {"latencySeconds", 5},
+                       {"floodDepth", 4},    {"loadDepth", 20}}
           : bj::object{
-                {"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},  {"warmRepeats", 3},
-                {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3}, {"streamTotal", 256 * MiB},
-                {"rawChunk", MiB},    {"jsonChunk", 4096}};
+                {"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},     {"warmRepeats", 3},
+                {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3},    {"streamTotal", 256 * MiB},
+                {"rawChunk", MiB},    {"jsonChunk", 4096}, {"latencyCalls", 1000}, {"latencySeconds", 20},
+                {"floodDepth", 16},   {"loadDepth", 2000}};
   sizes["only"] = only;
   return sizes;
 }
@@ -134,6 +139,7 @@ struct Run {
   std::string page_dir;
   std::string sizes;
   pid_t pid = 0;
+  guint limit = 0;  // the time limit's source while it is pending
   double spawned_at = 0;
   std::map<std::string, double> figures;
   std::vector<std::string> order;  // figure names as reported
@@ -221,8 +227,8 @@ void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable* qu
   std::string file;
   if (p == "/studio/")
     file = "index.html";
-  else if (p == "/studio/bench.js")
-    file = "bench.js";
+  else if (p == "/studio/bench.js" || p == "/studio/flood.html")
+    file = p.substr(p.rfind('/') + 1);
   const std::string body = file.empty() ? std::string() : read_file(run->page_dir + "/" + file);
   if (body.empty()) {
     soup_server_message_set_status(msg, 404, nullptr);
@@ -246,7 +252,9 @@ void on_child_exit(GPid, gint status, gpointer data) {
 }
 
 gboolean on_limit(gpointer data) {
-  static_cast<Run*>(data)->finish("no result within the time limit");
+  auto* run = static_cast<Run*>(data);
+  run->limit = 0;  // gone with this return
+  run->finish("no result within the time limit");
   return G_SOURCE_REMOVE;
 }
 
@@ -285,9 +293,9 @@ Run run_once(const std::string& program, const std::string& url, const Options& 
   } else {
     run.pid = pid;
     const guint watch = g_child_watch_add(pid, on_child_exit, &run);
-    const guint limit = g_timeout_add_seconds(static_cast<guint>(options.limit_seconds), on_limit, &run);
+    run.limit = g_timeout_add_seconds(static_cast<guint>(options.limit_seconds), on_limit, &run);
     g_main_loop_run(run.loop);
-    g_source_remove(limit);
+    if (run.limit != 0) g_source_remove(run.limit);
     if (run.pid != 0) {
       g_source_remove(watch);
       end_process(run.pid);
@@ -313,7 +321,9 @@ std::string load_average() {
 
 void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline) {
   const auto& names = shell.front().order;
-  std::printf("\n%-46s %12s %12s %16s\n", "figure", "shell", "baseline", "shell / baseline");
+  int width = 46;
+  for (const auto& name : names) width = std::max(width, static_cast<int>(name.size()));
+  std::printf("\n%-*s %12s %12s %16s\n", width, "figure", "shell", "baseline", "shell / baseline");
   for (const auto& name : names) {
     std::vector<double> a, b, ratios;
     for (std::size_t round = 0; round < shell.size(); ++round) {
@@ -325,7 +335,7 @@ void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline
       ratios.push_back(sa.at(name) / sb.at(name));
     }
     if (a.empty()) continue;
-    std::printf("%-46s %12.4g %12.4g %16.2f\n", name.c_str(), median(a), median(b), median(ratios));
+    std::printf("%-*s %12.4g %12.4g %16.2f\n", width, name.c_str(), median(a), median(b), median(ratios));
   }
   std::printf("\n(medians over %zu rounds; the ratio is the median of the per-round ratios)\n", shell.size());
 
@@ -333,11 +343,11 @@ void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline
   // channel message), by process, medians over the rounds, and the UI
   // process's peak RSS (MiB) once the figure is measured. Coarse: the
   // kernel counts CPU time in clock ticks.
-  std::printf("\n%-46s %21s %21s %21s %21s\n", "CPU µs per operation", "UI: shell / base",
+  std::printf("\n%-*s %21s %21s %21s %21s\n", width, "CPU µs per operation", "UI: shell / base",
               "web: shell / base", "network: shell / base", "UI peak RSS after");
   for (const auto& name : names) {
     if (!shell.front().cpu.contains(name)) continue;
-    std::printf("%-46s", name.c_str());
+    std::printf("%-*s", width, name.c_str());
     for (const char* kind : {"ui", "web", "network", "peak RSS"}) {
       std::vector<double> a, b;
       for (std::size_t round = 0; round < shell.size(); ++round) {

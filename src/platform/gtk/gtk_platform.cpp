@@ -17,6 +17,7 @@
 #include "platform/gtk/post_queue.hpp"
 #include "platform/gtk/session_instance.hpp"
 #include "platform/gtk/web_context.hpp"
+#include "platform/gtk/web_sandbox.hpp"
 #include "util/fatal.hpp"
 #include "util/log.hpp"
 
@@ -42,6 +43,7 @@ class GtkPlatform final : public Platform {
         main_thread_(std::this_thread::get_id()),
         queue_(std::make_shared<PostQueue>()) {
     set_application_id(application_id_);
+    start_sandbox_probe();
   }
 
   GtkPlatform(const GtkPlatform&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/gtk/web_sandbox.hpp"
 
 #include <cstdio>
+#include <future>
 #include <string_view>
 
 #include "platform/gtk/glib_holders.hpp"
@@ -64,15 +65,7 @@ std::optional<std::string> probe() {
          "); the kernel or a container may refuse user namespaces to unprivileged users";
 }
 
-std::optional<std::string> settle() {
-  if (opted_out()) {
-    std::fprintf(stderr,
-                 "Warning: %s=1 is set: web pages run without their sandbox and can read every file you "
-                 "can.\n",
-                 kOptOut);
-    return std::nullopt;
-  }
-  auto reason = probe();
+std::optional<std::string> refusal_for(std::optional<std::string> reason) {
   if (!reason) return std::nullopt;
   std::string refusal =
       "The studio is not shown: web pages would run outside the sandbox that keeps them away from your "
@@ -86,12 +79,31 @@ std::optional<std::string> settle() {
   return refusal;
 }
 
-}  // namespace
+// The variable is read here, on the caller's thread; only the probe runs
+// on a thread of its own.
+std::shared_future<std::optional<std::string>> settle() {
+  if (opted_out()) {
+    std::fprintf(stderr,
+                 "Warning: %s=1 is set: web pages run without their sandbox and can read every file you "
+                 "can.\n",
+                 kOptOut);
+    std::promise<std::optional<std::string>> none;
+    none.set_value(std::nullopt);
+    return none.get_future().share();
+  }
+  return std::async(std::launch::async, [] { return refusal_for(probe()); }).share();
+}
 
-const std::optional<std::string>& sandbox_refusal() {
-  static const std::optional<std::string> refusal = settle();
+const std::shared_future<std::optional<std::string>>& settling() {
+  static const auto refusal = settle();
   return refusal;
 }
+
+}  // namespace
+
+void start_sandbox_probe() { settling(); }
+
+const std::optional<std::string>& sandbox_refusal() { return settling().get(); }
 
 GtkWidget* make_sandbox_notice(const std::string& refusal) {
   GtkWidget* label = gtk_label_new(refusal.c_str());

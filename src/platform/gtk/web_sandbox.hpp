@@ -10,10 +10,15 @@
 
 namespace lomir::platform::gtk {
 
-// Why web content cannot run here, in plain words, or none. Settled on the
-// first call (main thread, before the first web view), which also writes the
-// reason to standard error; the engine's own opt-out variable set to 1 gives
-// none, with a warning there instead.
+// Starts settling the question below: the probe's sandbox starts on a
+// thread of its own while the program sets itself up (it takes a good part
+// of startup). Main thread, once, early; later calls do nothing.
+void start_sandbox_probe();
+
+// Why web content cannot run here, in plain words, or none; waits for the
+// probe (started here if it was not). Settling also writes the reason to
+// standard error; the engine's own opt-out variable set to 1 gives none,
+// with a warning there instead.
 const std::optional<std::string>& sandbox_refusal();
 
 // What the page area shows in place of a web view while refused.
