@@ -229,6 +229,8 @@ void App::on_window_destroyed(const std::string& label) {
     window->resources.clear();
     for (const auto& webview_label : window->webview_labels)
       if (auto webview = webviews_.remove(webview_label)) {
+        // A later window of the same label must not inherit its listeners.
+        events_.end_page(webview_label);
         webview->resources.clear();
         recoveries_.erase(webview_label);
       }

@@ -297,6 +297,23 @@ TEST(ShellEvents, ListenersEndWithTheirDocument) {
   EXPECT_TRUE(h.webview().take_scripts().empty());
 }
 
+// A destroyed window's listeners go with it: a window made again under its
+// label closes when asked, with nothing left to hold the close back.
+TEST(ShellEvents, ListenersEndWithTheirWindow) {
+  Harness h;
+  config::WindowRecord record;
+  record.label = "second";
+  ASSERT_TRUE(h.app().create_window(record));
+  ASSERT_TRUE(
+      h.app().events().listen("second", "shell://close-requested", shell::EventTarget::window("second"), 1));
+  h.window("second").close();
+  ASSERT_TRUE(h.pump_until([&] { return !h.app().windows().contains("second"); }));
+  EXPECT_FALSE(h.app().events().has_window_listener("shell://close-requested", "second"));
+  ASSERT_TRUE(h.app().create_window(record));
+  h.window("second").request_close();
+  EXPECT_TRUE(h.pump_until([&] { return !h.app().windows().contains("second"); }));
+}
+
 // A backend may call back into the shell while it is handed a script: the
 // delivery holds no registry lock then. Each call back runs on a thread of
 // its own, so a lock still held shows as a wait, not as a hung test.
