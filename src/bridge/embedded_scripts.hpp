@@ -7,6 +7,8 @@ namespace lomir::bridge::embedded {
 extern const std::string_view base_js;
 extern const std::string_view core_js;
 extern const std::string_view event_js;
+extern const std::string_view listener_delivery_js;
+extern const std::string_view listener_registration_js;
 extern const std::string_view message_port_js;
 extern const std::string_view metadata_js;
 extern const std::string_view path_js;

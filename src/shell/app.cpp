@@ -8,11 +8,9 @@
 #include "shell/extra_button_script.hpp"
 #include "shell/foreign_page.hpp"
 #include "shell/page_address.hpp"
-#include "shell/page_json.hpp"
 #include "shell/window_description.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
-#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace lomir::shell {
@@ -24,8 +22,12 @@ platform::RgbaImage rgba_of(const config::Image& image) {
 }
 }  // namespace
 
-App::App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key)
-    : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {
+App::App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key,
+         ListenerScripts listener_scripts)
+    : context_(std::move(context)),
+      platform_(std::move(platform)),
+      invoke_key_(std::move(invoke_key)),
+      events_(webviews_, listener_scripts) {
   platform::AboutInfo facts;
   facts.name = context_.package.name;
   facts.version = context_.package.version.text();
@@ -134,7 +136,9 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   });
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
   view.ipc_handler = hooks_.ipc_message;
-  view.on_drag = [this, label](platform::DragEvent drag) { on_drag(label, drag); };
+  view.on_drag = [this, label](platform::DragEvent drag) {
+    emit_page_event(label, page_event_of(std::move(drag)));
+  };
   // Whatever document shows gets them, as the engine's own mouse events.
   view.on_extra_button = [this, label](const platform::ExtraButtonEvent& event) {
     if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
@@ -179,8 +183,8 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   }
   webviews_.insert(webview);
   add_recovery(label, *address);
-  emit_window_event(label, "shell://webview-created", label_json(label));
-  emit_window_event(label, "shell://window-created", label_json(label));
+  emit_page_event(label, page_event::WebviewCreated{label});
+  emit_page_event(label, page_event::WindowCreated{label});
   return {};
 }
 
@@ -198,47 +202,22 @@ void App::answer_asset(const std::string& webview_label, platform::SchemeRequest
   });
 }
 
-void App::emit_window_event(const std::string& label, std::string_view event,
-                            const boost::json::value& payload_value) {
-  const std::string payload = json::dump(payload_value);
-  Result<void> sent;
-  if (event == "shell://webview-created" || event == "shell://window-created")
-    sent = events_.emit(event, payload);
-  else if (event.starts_with("shell://drag-"))
-    sent = events_.emit_to(EventTarget::any_label(label), event, payload);
-  else
-    sent = events_.emit_to(EventTarget::window(label), event, payload);
-  if (!sent) logger()->error("failed to emit {}: {}", event, sent.error().message);
+void App::emit_page_event(const std::string& label, const PageEvent& event) {
+  const auto addressed = address(label, event);
+  if (auto sent = events_.emit_to(addressed.target, addressed.name, addressed.payload_json); !sent)
+    logger()->error("failed to emit {}: {}", addressed.name, sent.error().message);
 }
 
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
-  using namespace platform::window_event;
-  std::visit(
-      [&](const auto& e) {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, Resized>) {
-          emit_window_event(label, "shell://resize", size_json(e.size));
-        } else if constexpr (std::is_same_v<E, Moved>) {
-          emit_window_event(label, "shell://move", position_json(e.position));
-        } else if constexpr (std::is_same_v<E, Focused>) {
-          emit_window_event(label, e.focused ? "shell://focus" : "shell://blur", nullptr);
-        } else if constexpr (std::is_same_v<E, ScaleFactorChanged>) {
-          emit_window_event(label, "shell://scale-change", scale_change_json(e.scale_factor, e.size));
-        } else if constexpr (std::is_same_v<E, ThemeChanged>) {
-          emit_window_event(label, "shell://theme-changed", theme_json(e.theme));
-        } else if constexpr (std::is_same_v<E, Destroyed>) {
-          emit_window_event(label, "shell://destroyed", nullptr);
-        }
-      },
-      event);
+  emit_page_event(label, page_event_of(event));
   deliver(run_event::WindowEvent{label, event});
-  if (std::holds_alternative<Destroyed>(event)) on_window_destroyed(label);
+  if (std::holds_alternative<platform::window_event::Destroyed>(event)) on_window_destroyed(label);
 }
 
 bool App::on_close_requested(const std::string& label) {
   // A page that listens for the close request decides itself.
-  bool prevent = events_.has_window_listener("shell://close-requested", label);
-  emit_window_event(label, "shell://close-requested", nullptr);
+  bool prevent = events_.has_window_listener(page_event::CloseRequested::name, label);
+  emit_page_event(label, page_event::CloseRequested{});
   auto flag = std::make_shared<std::atomic<bool>>(prevent);
   deliver(run_event::CloseRequested{label, flag});
   return flag->load();
@@ -250,6 +229,8 @@ void App::on_window_destroyed(const std::string& label) {
     window->resources.clear();
     for (const auto& webview_label : window->webview_labels)
       if (auto webview = webviews_.remove(webview_label)) {
+        // A later window of the same label must not inherit its listeners.
+        events_.end_page(webview_label);
         webview->resources.clear();
         recoveries_.erase(webview_label);
       }
@@ -258,24 +239,6 @@ void App::on_window_destroyed(const std::string& label) {
   auto prevent = std::make_shared<std::atomic<bool>>(false);
   deliver(run_event::ExitRequested{std::nullopt, prevent});
   if (!prevent->load()) platform_->exit(0);
-}
-
-void App::on_drag(const std::string& label, const platform::DragEvent& drag) {
-  switch (drag.kind) {
-    case platform::DragKind::enter:
-      emit_window_event(label, "shell://drag-enter", dropped_paths_json(drag.paths, drag.position));
-      break;
-    case platform::DragKind::over:
-      emit_window_event(label, "shell://drag-over",
-                        boost::json::object{{"position", point_json(drag.position.x, drag.position.y)}});
-      break;
-    case platform::DragKind::drop:
-      emit_window_event(label, "shell://drag-drop", dropped_paths_json(drag.paths, drag.position));
-      break;
-    case platform::DragKind::leave:
-      emit_window_event(label, "shell://drag-leave", nullptr);
-      break;
-  }
 }
 
 void App::add_recovery(const std::string& label, std::string home) {

@@ -12,6 +12,7 @@
 #include "config/context.hpp"
 #include "platform/platform.hpp"
 #include "shell/event_registry.hpp"
+#include "shell/page_event.hpp"
 #include "shell/page_recovery.hpp"
 #include "shell/registries.hpp"
 #include "shell/resource_table.hpp"
@@ -44,7 +45,8 @@ struct AppListener {
 
 class App {
  public:
-  App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key);
+  App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key,
+      ListenerScripts listener_scripts);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -98,7 +100,6 @@ class App {
   void on_window_event(const std::string& label, const platform::WindowEvent& event);
   bool on_close_requested(const std::string& label);
   void on_window_destroyed(const std::string& label);
-  void on_drag(const std::string& label, const platform::DragEvent& drag);
   void on_content_process_terminated(const std::string& label);
   void on_document_committed(const std::string& label, const std::string& url);
   // Tells the window whether its page is the application's own (the studio,
@@ -107,7 +108,8 @@ class App {
   void on_load_failed(const std::string& label, const platform::LoadFailure& failure);
   void add_recovery(const std::string& label, std::string home);
   std::shared_ptr<PageRecovery> recovery(const std::string& label) const;
-  void emit_window_event(const std::string& label, std::string_view event, const boost::json::value& payload);
+  // Sends one of the shell's own events from window `label` to the pages listening.
+  void emit_page_event(const std::string& label, const PageEvent& event);
   void answer_asset(const std::string& webview_label, platform::SchemeRequest request,
                     platform::SchemeResponder respond);
 
@@ -116,7 +118,7 @@ class App {
   std::string invoke_key_;
   WindowRegistry windows_;
   WebViewRegistry webviews_;
-  EventRegistry events_{webviews_};
+  EventRegistry events_;
   ResourceTable resources_;
 
   std::vector<AppListener> listeners_;

@@ -4,26 +4,6 @@
 
 namespace lomir::shell {
 
-std::string EventRegistry::registration_script(std::string_view event, const EventTarget& target,
-                                               std::uint32_t handler, std::uint32_t id) {
-  const auto table = listeners_object_name;
-  return fmt::format(
-      "(function () {{\n      if (window['{0}'] === void 0) {{\n        Object.defineProperty(window, "
-      "'{0}', {{ value: Object.create(null) }});\n      }}\n      if (window['{0}']['{1}'] === void "
-      "0) {{\n        Object.defineProperty(window['{0}'], '{1}', {{ value: Object.create(null) }});\n  "
-      "    }}\n      const eventListeners = window['{0}']['{1}']\n      const listener = {{\n        "
-      "target: {2},\n        handlerId: {3}\n      }};\n      Object.defineProperty(eventListeners, "
-      "'{4}', {{ value: listener, configurable: true }});\n    }})()\n  ",
-      table, event, target.to_json(), handler, id);
-}
-
-std::string EventRegistry::delivery_script(std::string_view event, std::string_view payload_json,
-                                           const std::vector<std::uint32_t>& ids) {
-  return fmt::format(
-      "(function () {{ const fn = window['{}']; fn && fn({{event: '{}', payload: {}}}, [{}]) }})()",
-      listeners_function_name, event, payload_json, fmt::join(ids, ","));
-}
-
 Result<std::uint32_t> EventRegistry::listen(std::string_view webview_label, const std::string& event,
                                             const EventTarget& target, std::uint32_t handler) {
   std::uint32_t id = next_id_.fetch_add(1);
@@ -32,7 +12,7 @@ Result<std::uint32_t> EventRegistry::listen(std::string_view webview_label, cons
   if (count(webview_label) >= max_listeners_per_webview)
     return fail(fmt::format("too many listeners: a page may hold at most {}", max_listeners_per_webview));
   // The script goes first: an emit racing with this call may miss the new listener.
-  webview->native->evaluate_in_local_page(registration_script(event, target, handler, id));
+  webview->native->evaluate_in_local_page(scripts_.registration(event, target, handler, id));
   std::lock_guard lock(mutex_);
   records_[std::string(webview_label)][event].insert(Record{target, id});
   return id;
@@ -74,8 +54,14 @@ Result<void> EventRegistry::emit_to(const EventTarget& target, std::string_view 
 
 Result<void> EventRegistry::deliver(const EventTarget* target, std::string_view event,
                                     std::string_view payload_json) const {
-  // Web view registry first, then the listeners (the documented order).
-  return webviews_.with_lock([&](const auto& webviews) -> Result<void> {
+  // Chosen under the lock, evaluated after it: a page or backend that calls
+  // back into the registries while a script is handed over finds them free.
+  struct Delivery {
+    std::string label;
+    std::vector<std::uint32_t> ids;
+  };
+  std::vector<Delivery> deliveries;
+  {
     std::lock_guard lock(mutex_);
     for (const auto& [label, events] : records_) {
       auto it = events.find(event);
@@ -84,12 +70,15 @@ Result<void> EventRegistry::deliver(const EventTarget* target, std::string_view 
       for (const auto& record : it->second)
         if (!target || target_matches(*target, record.target)) ids.push_back(record.id);
       if (ids.empty() && !target) continue;
-      auto webview = webviews.find(label);
-      if (webview == webviews.end()) continue;  // gone: nobody left to hear it
-      webview->second->native->evaluate_in_local_page(delivery_script(event, payload_json, ids));
+      deliveries.push_back({label, std::move(ids)});
     }
-    return {};
-  });
+  }
+  for (const auto& delivery : deliveries) {
+    auto webview = webviews_.find(delivery.label);
+    if (!webview) continue;  // gone: nobody left to hear it
+    webview->native->evaluate_in_local_page(scripts_.delivery(event, payload_json, delivery.ids));
+  }
+  return {};
 }
 
 bool EventRegistry::has_window_listener(std::string_view event, std::string_view label) const {

@@ -6,7 +6,9 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "shell/event_target.hpp"
 #include "shell/registries.hpp"
@@ -14,15 +16,24 @@
 
 namespace lomir::shell {
 
-inline constexpr std::string_view listeners_object_name = "__internal_unstable_listeners_object_id__";
-inline constexpr std::string_view listeners_function_name = "__internal_unstable_listeners_function_id__";
 // Records one page may hold at once; a page that never unlistens cannot grow
 // the table past this.
 inline constexpr std::size_t max_listeners_per_webview = 4096;
 
+// The page's half of the listener table, written by the layer that keeps the
+// page scripts: registering one listener, and handing one event to the
+// listeners of a page it names by id.
+struct ListenerScripts {
+  std::string (*registration)(std::string_view event, const EventTarget& target, std::uint32_t handler,
+                              std::uint32_t id);
+  std::string (*delivery)(std::string_view event, std::string_view payload_json,
+                          std::span<const std::uint32_t> ids);
+};
+
 class EventRegistry {
  public:
-  explicit EventRegistry(const WebViewRegistry& webviews) : webviews_(webviews) {}
+  EventRegistry(const WebViewRegistry& webviews, ListenerScripts scripts)
+      : webviews_(webviews), scripts_(scripts) {}
 
   // Registers a page listener in `webview_label`'s page; answers its id.
   Result<std::uint32_t> listen(std::string_view webview_label, const std::string& event,
@@ -40,11 +51,6 @@ class EventRegistry {
   // (a Window or WebviewWindow listener with that label).
   bool has_window_listener(std::string_view event, std::string_view label) const;
 
-  static std::string registration_script(std::string_view event, const EventTarget& target,
-                                         std::uint32_t handler, std::uint32_t id);
-  static std::string delivery_script(std::string_view event, std::string_view payload_json,
-                                     const std::vector<std::uint32_t>& ids);
-
  private:
   std::size_t count(std::string_view webview_label) const;
   Result<void> deliver(const EventTarget* target, std::string_view event,
@@ -56,6 +62,7 @@ class EventRegistry {
     auto operator<=>(const Record&) const = default;
   };
   const WebViewRegistry& webviews_;
+  ListenerScripts scripts_;
   mutable std::mutex mutex_;
   // web view label -> event name -> records
   std::map<std::string, std::map<std::string, std::set<Record>, std::less<>>, std::less<>> records_;

@@ -1,7 +1,7 @@
 #pragma once
 // The windows and web views the application knows, by label. Each registry
-// has its own lock, held only for one lookup or change. Lock order when two
-// are needed: windows, then web views, then listeners.
+// has its own lock, held only for one lookup or change: never together with
+// another registry's, and never while calling into a page or the backend.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,12 +60,6 @@ class Registry {
   std::size_t size() const {
     std::lock_guard lock(mutex_);
     return entries_.size();
-  }
-  // Runs `f` with the registry locked (for callers that must hold it).
-  template <typename F>
-  auto with_lock(F&& f) const {
-    std::lock_guard lock(mutex_);
-    return f(entries_);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "bridge/channel.hpp"
+#include "bridge/listener_scripts.hpp"
 #include "bridge/resources_group.hpp"
 #include "commands/app_group.hpp"
 #include "commands/event_group.hpp"
@@ -70,8 +71,8 @@ Application build_application(Builder builder, config::Context context,
   };
   auto tables = context.access;
   Application out;
-  out.app =
-      std::make_unique<shell::App>(std::move(context), std::move(platform), std::move(builder.invoke_key));
+  out.app = std::make_unique<shell::App>(std::move(context), std::move(platform),
+                                         std::move(builder.invoke_key), bridge::listener_scripts());
   shell::App& app = *out.app;
   app.set_setup_hook(std::move(builder.setup));
   out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));

@@ -9,6 +9,9 @@
 #include "util/json.hpp"
 #include <fmt/format.h>
 
+#include <future>
+#include <thread>
+
 namespace lomir::testing {
 namespace {
 
@@ -41,7 +44,9 @@ TEST(AppGroup, Facts) {
               boost::json::value("Command plugin:app|" + command + " not allowed by ACL"));
 }
 
-TEST(EventGroup, ListenerIdsCountFromZeroAndScriptsAreExact) {
+// What the registration scripts mean in a page is checked in node
+// (tests/unit/page_scripts_check.js); here, that each carries its listener.
+TEST(EventGroup, ListenerIdsCountFromZeroAndEachIsRegisteredInItsPage) {
   Harness h;
   h.webview().take_scripts();
   EXPECT_EQ(listen(h, "doc:saved", R"({"kind":"Any"})", 12), "0");
@@ -49,17 +54,12 @@ TEST(EventGroup, ListenerIdsCountFromZeroAndScriptsAreExact) {
   EXPECT_EQ(listen(h, "", R"({"kind":"App"})"), "2");
   auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 3u);
-  EXPECT_EQ(
-      scripts[0],
-      "(function () {\n      if (window['__internal_unstable_listeners_object_id__'] === void 0) {\n"
-      "        Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: "
-      "Object.create(null) });\n      }\n      if (window['__internal_unstable_listeners_object_id__']"
-      "['doc:saved'] === void 0) {\n        Object.defineProperty(window['__internal_unstable_listeners_"
-      "object_id__'], 'doc:saved', { value: Object.create(null) });\n      }\n      const eventListeners "
-      "= window['__internal_unstable_listeners_object_id__']['doc:saved']\n      const listener = {\n"
-      "        target: {\"kind\":\"Any\"},\n        handlerId: 12\n      };\n      Object.defineProperty("
-      "eventListeners, '0', { value: listener, configurable: true });\n    })()\n  ");
+  EXPECT_THAT(scripts[0], HasSubstr("if (table['doc:saved'] === void 0)"));
+  EXPECT_THAT(scripts[0], HasSubstr("target: {\"kind\":\"Any\"},\n    handlerId: 12\n"));
+  EXPECT_THAT(scripts[0], HasSubstr("Object.defineProperty(table['doc:saved'], '0', "));
   EXPECT_THAT(scripts[1], HasSubstr("target: {\"kind\":\"Window\",\"label\":\"main\"},"));
+  EXPECT_THAT(scripts[1], HasSubstr("table['数据/更新'], '1', "));
+  EXPECT_THAT(scripts[2], HasSubstr("table[''], '2', "));
 }
 
 TEST(EventGroup, EmitDeliversToEveryListeningPage) {
@@ -71,9 +71,7 @@ TEST(EventGroup, EmitDeliversToEveryListeningPage) {
   EXPECT_EQ(emit->body, "null");
   auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0],
-            "(function () { const fn = window['__internal_unstable_listeners_function_id__']; fn && "
-            "fn({event: 'doc:saved', payload: 7}, [4]) })()");
+  EXPECT_THAT(scripts[0], HasSubstr("fn({event: 'doc:saved', payload: 7}, [4])"));
   h.invoke("plugin:event|emit", R"({"event":"doc:saved"})");
   EXPECT_THAT(h.webview().take_scripts().at(0), HasSubstr("payload: null}, [4]"));
   h.invoke("plugin:event|emit", R"({"event":"nobody-listens"})");
@@ -297,6 +295,52 @@ TEST(ShellEvents, ListenersEndWithTheirDocument) {
   EXPECT_FALSE(h.app().events().has_window_listener("shell://close-requested", "main"));
   h.invoke("plugin:event|emit", R"({"event":"doc:saved"})");
   EXPECT_TRUE(h.webview().take_scripts().empty());
+}
+
+// A destroyed window's listeners go with it: a window made again under its
+// label closes when asked, with nothing left to hold the close back.
+TEST(ShellEvents, ListenersEndWithTheirWindow) {
+  Harness h;
+  config::WindowRecord record;
+  record.label = "second";
+  ASSERT_TRUE(h.app().create_window(record));
+  ASSERT_TRUE(
+      h.app().events().listen("second", "shell://close-requested", shell::EventTarget::window("second"), 1));
+  h.window("second").close();
+  ASSERT_TRUE(h.pump_until([&] { return !h.app().windows().contains("second"); }));
+  EXPECT_FALSE(h.app().events().has_window_listener("shell://close-requested", "second"));
+  ASSERT_TRUE(h.app().create_window(record));
+  h.window("second").request_close();
+  EXPECT_TRUE(h.pump_until([&] { return !h.app().windows().contains("second"); }));
+}
+
+// A backend may call back into the shell while it is handed a script: the
+// delivery holds no registry lock then. Each call back runs on a thread of
+// its own, so a lock still held shows as a wait, not as a hung test.
+TEST(ShellEvents, DeliveryHoldsNoLockWhileItHandsTheScriptOver) {
+  Harness h;
+  listen(h, "doc:saved", R"({"kind":"Any"})");
+  listen(h, "shell://resize", R"({"kind":"Window","label":"main"})");
+  h.webview().take_scripts();
+  std::vector<std::thread> callers;
+  std::vector<bool> answered;
+  h.webview().on_evaluate([&] {
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    callers.emplace_back([&h, done] {
+      (void)h.app().webviews().find("main");
+      (void)h.app().events().has_window_listener("shell://resize", "main");
+      done->set_value();
+    });
+    answered.push_back(future.wait_for(std::chrono::seconds(2)) == std::future_status::ready);
+  });
+  // One delivery from a command (a worker thread), one from the window (this thread).
+  h.invoke("plugin:event|emit", R"({"event":"doc:saved"})");
+  h.window().resize_logical(640, 480);
+  h.webview().on_evaluate(nullptr);
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answered, std::vector<bool>({true, true}));
+  EXPECT_EQ(h.webview().take_scripts().size(), 2u);
 }
 
 TEST(ShellEvents, OnePageHoldsABoundedNumberOfListeners) {

@@ -306,17 +306,25 @@ check('callback registry', () => {
   assert.match(warnings.splice(0)[0], new RegExp(String(once)))
 })
 
+// listeners/*.js: one listener of 'doc:saved' (id 4, handler 4242, any
+// target) and a delivery of payload 7 to ids 3 and 4, as the shell renders them.
+function runListenerScript(name) {
+  vm.runInThisContext(fs.readFileSync(path.join(dir, 'listeners', name), 'utf8'), { filename: name })
+}
+
 check('event delivery and unregisterListener', () => {
   const seen = []
-  const handlerId = internals.transformCallback((e) => seen.push({ ...e }))
-  window.__internal_unstable_listeners_function_id__({ event: 'doc:saved', payload: 7 }, [4])
-  Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: Object.create(null) })
+  const handlerId = 4242
+  internals.callbacks.set(handlerId, (e) => seen.push({ ...e }))
+  runListenerScript('delivery.js')
+  assert.deepEqual(seen, [])
+  runListenerScript('registration.js')
   const table = window.__internal_unstable_listeners_object_id__
-  Object.defineProperty(table, 'doc:saved', { value: Object.create(null) })
-  Object.defineProperty(table['doc:saved'], '4', {
-    value: { target: { kind: 'Any' }, handlerId }, configurable: true
-  })
-  window.__internal_unstable_listeners_function_id__({ event: 'doc:saved', payload: 7 }, [3, 4])
+  assert.deepEqual(Object.getOwnPropertyDescriptor(window, '__internal_unstable_listeners_object_id__'),
+    { value: table, writable: false, enumerable: false, configurable: false })
+  assert.deepEqual(Object.getOwnPropertyDescriptor(table['doc:saved'], '4'),
+    { value: { target: { kind: 'Any' }, handlerId }, writable: false, enumerable: false, configurable: true })
+  runListenerScript('delivery.js')
   assert.deepEqual(seen, [{ event: 'doc:saved', payload: 7, id: 4 }])
   window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('nope', 4)
   window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener('doc:saved', 5)

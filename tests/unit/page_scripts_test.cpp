@@ -1,5 +1,7 @@
 #include "bridge/page_scripts.hpp"
 
+#include "bridge/listener_scripts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -167,6 +169,12 @@ TEST(PageScriptsInNode, FakePageSessionPassesEveryCheck) {
   ASSERT_TRUE(node_available()) << "node is not installed (scripts/setup.sh installs it)";
   ASSERT_TRUE(fs::exists(checker)) << checker << " is missing";
   const auto dir = write_scripts(render_page_scripts(main_inputs()));
+  // The listener scripts the checker runs itself, once the page is set up.
+  fs::create_directories(dir / "listeners");
+  std::ofstream(dir / "listeners" / "registration.js")
+      << render_listener_registration("doc:saved", shell::EventTarget::any(), 4242, 4);
+  const std::uint32_t ids[] = {3, 4};
+  std::ofstream(dir / "listeners" / "delivery.js") << render_listener_delivery("doc:saved", "7", ids);
   // `timeout` guards against a script fault that never settles.
   const auto output =
       run("timeout 120 node '" + checker.string() + "' '" + dir.string() + "' '" + std::string(key) + "'");

@@ -36,8 +36,18 @@ void HeadlessWebView::evaluate(std::string script) {
     std::abort();
   }
   if (gone_) return;
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(script));
+    hook = on_evaluate_;
+  }
+  if (hook) hook();
+}
+
+void HeadlessWebView::on_evaluate(std::function<void()> hook) {
   std::lock_guard lock(mutex_);
-  scripts_.push_back(std::move(script));
+  on_evaluate_ = std::move(hook);
 }
 
 void HeadlessWebView::evaluate_in_local_page(std::string script) { evaluate(std::move(script)); }

@@ -45,6 +45,9 @@ class HeadlessWebView final : public WebView {
   std::vector<std::string> shown_pages() const;
   void set_size(PhysicalSize size);
   void mark_gone() { gone_ = true; }
+  // Runs after each script is recorded, on the thread that handed it over and
+  // outside the view's lock: a backend that calls back into the shell then.
+  void on_evaluate(std::function<void()> hook);
 
  private:
   WebViewDescription description_;
@@ -56,6 +59,7 @@ class HeadlessWebView final : public WebView {
   PhysicalSize size_{};
   std::atomic<int> reloads_{0};
   std::atomic<bool> gone_{false};
+  std::function<void()> on_evaluate_;  // guarded by mutex_
 };
 
 class HeadlessPlatform;
