@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/gtk/gtk_load_failure.hpp"
+#include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_sandbox.hpp"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-webview";
 
-// The page's messages are relayed from a script world of their own: the page
-// cannot reach it, frames do not get it, and it remembers the URL its
-// document started with, so a message is judged by the document that sent
-// it, not by whatever the view shows by the time it arrives.
-constexpr const char* kRelayWorld = "lomir-relay";
-
 // Whether the document is one the shell trusts, settled once when it starts:
 // a document keeps its origin for life, and the property is defined before
 // any page script runs and cannot be redefined, so answers check a flag
@@ -35,40 +30,6 @@ constexpr const char* kRelayWorld = "lomir-relay";
 std::string local_page_flag_script(const std::string& test) {
   return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", local_page_flag,
                      test);
-}
-
-// The relay posts one string, the document's URL and the message joined by
-// a line break: a parsed URL never holds one, and a string crosses to this
-// process cheaper than an object. It judges what it can before anything
-// crosses: a message over the cap never does, and a document that is not
-// local, whose calls are only ever refused, sends only what the refusal
-// needs (the command, the callback ids and the key), however large the call.
-std::string relay_script(const std::string& local_test) {
-  return fmt::format(
-      "(() => {{\n"
-      "  const documentUrl = window.location.href\n"
-      "  const local = ({}) === true\n"
-      "  const handler = window.webkit.messageHandlers.ipc\n"
-      "  const cap = {}\n"
-      "  const refusable = (message) => {{\n"
-      "    let call = null\n"
-      "    try {{ call = JSON.parse(message) }} catch {{}}\n"
-      "    if (call === null || typeof call !== 'object' || Array.isArray(call)) return 'null'\n"
-      "    const {{ cmd, callback, error, __SHELL_INVOKE_KEY__ }} = call\n"
-      "    return JSON.stringify({{ cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__ }})\n"
-      "  }}\n"
-      "  window.addEventListener('{}', (event) => {{\n"
-      "    const message = event.detail\n"
-      "    if (typeof message !== 'string') return\n"
-      "    // Each UTF-16 unit is at least one byte of the message's UTF-8.\n"
-      "    if (message.length > cap) {{\n"
-      "      console.error(`message is larger than ${{cap}} bytes`)\n"
-      "      return\n"
-      "    }}\n"
-      "    handler.postMessage(documentUrl + '\\n' + (local ? message : refusable(message)))\n"
-      "  }}, true)\n"
-      "}})()\n",
-      local_test, max_page_message, page_message_event);
 }
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
@@ -286,7 +247,13 @@ std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queu
 WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription description)
     : queue_(std::move(queue)),
       description_(std::move(description)),
-      navigation_(description_.allow_top_navigation) {}
+      navigation_(description_.allow_top_navigation),
+      relay_([this] {
+        if (view_ == nullptr) return;
+        const std::string next = fmt::format("{}()", relay_next_piece);
+        webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()),
+                                            relay_world, nullptr, nullptr, nullptr, nullptr);
+      }) {}
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
@@ -315,10 +282,10 @@ void WebViewImpl::build(GtkContainer* parent) {
   const std::string relay = relay_script(description_.local_page_test);
   const UserScript relay_user_script(webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kRelayWorld, nullptr, nullptr));
+      relay_world, nullptr, nullptr));
   webkit_user_content_manager_add_script(content_.get(), relay_user_script.get());
   g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", kRelayWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", relay_world);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
 
@@ -518,22 +485,17 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
-  // Only the relay posts here, always "<url>\n<message>".
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  const GText chars(jsc_value_to_string(value));
-  if (!chars) return;
-  const std::string_view text = chars.get();
-  const auto split = text.find('\n');
-  if (split == std::string_view::npos || split == 0) return;
-  impl.description_.ipc_handler(impl.description_.label, std::string(text.substr(split + 1)),
-                                std::string(text.substr(0, split)));
+  auto message = impl.relay_.take(webkit_javascript_result_get_js_value(result));
+  if (message)
+    impl.description_.ipc_handler(impl.description_.label, std::move(message->text),
+                                  std::move(message->page_url));
 }
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (event != WEBKIT_LOAD_COMMITTED || impl.view_ == nullptr) return;
   const std::string uri = impl.current_url();
+  impl.relay_.reset();
   impl.navigation_.committed(uri);
   if (impl.description_.on_document_committed) impl.description_.on_document_committed(uri);
 }
@@ -574,6 +536,7 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   auto& impl = *static_cast<WebViewImpl*>(self);
   logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
                   static_cast<int>(reason));
+  impl.relay_.reset();
   if (impl.view_ != nullptr && impl.description_.on_content_process_terminated) {
     impl.description_.on_content_process_terminated();
   }

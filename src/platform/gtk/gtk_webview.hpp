@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/glib_holders.hpp"
+#include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_navigation.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/platform.hpp"
@@ -98,6 +99,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   TopNavigationGuard navigation_;
+  MessageRelay relay_;
   DragState drag_;
   ExtraButtons buttons_;
   std::deque<BodyReadTurn> body_reads_;  // in arrival order
