@@ -46,24 +46,6 @@ void fill(GtkContainer* parent, GtkWidget* widget) {
   gtk_widget_show(widget);
 }
 
-GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
-
-bool offers_uri_list(GdkDragContext* context) {
-  for (GList* item = gdk_drag_context_list_targets(context); item != nullptr; item = item->next) {
-    if (GDK_POINTER_TO_ATOM(item->data) == uri_list_atom()) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> file_paths(GtkSelectionData* selection) {
-  std::vector<std::string> paths;
-  const GTextList uris(gtk_selection_data_get_uris(selection));
-  for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
-    if (const GText path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
-  }
-  return paths;
-}
-
 // Reads one request body, at most one byte past the cap, then hands it over
 // (nothing and true when it was over the cap). What the stream already
 // holds (a body in memory) is read at once, without a main loop turn per
@@ -261,6 +243,17 @@ WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   return held != nullptr ? held->get() : nullptr;
 }
 
+void WebViewImpl::route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  WebViewImpl* view = from_native(webkit_uri_scheme_request_get_web_view(request));
+  if (view == nullptr) {
+    const GErrorHolder error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  view->handle_scheme_request(request);
+}
+
 void WebViewImpl::build(GtkContainer* parent) {
   if (const auto& refusal = sandbox_refusal()) {
     // No web process starts: the page area says why instead.
@@ -287,7 +280,7 @@ void WebViewImpl::build(GtkContainer* parent) {
   g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", relay_world);
 
-  for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
+  for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme, route_scheme_request);
 
   // The inspector only when asked for; media may play without a gesture;
   // Tab also reaches links; no back/forward swipes. Disabled page scripts
@@ -551,164 +544,6 @@ void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
     g_signal_handlers_disconnect_by_data(impl.content_.get(), self);
     impl.content_.reset();
   }
-}
-
-// ---- extra mouse buttons ----------------------------------------------------------
-
-LogicalPosition WebViewImpl::pointer_in_view(double x_root, double y_root) const {
-  GtkWidget* widget = GTK_WIDGET(view_);
-  int x = 0;
-  int y = 0;
-  if (GdkWindow* native = gtk_widget_get_window(widget)) gdk_window_get_origin(native, &x, &y);
-  if (!gtk_widget_get_has_window(widget)) {
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
-    x += allocation.x;
-    y += allocation.y;
-  }
-  return {std::floor(x_root - x), std::floor(y_root - y)};
-}
-
-gboolean WebViewImpl::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
-  // X11 numbers the back and forward buttons 8 and 9.
-  if (event->button != 8 && event->button != 9) return FALSE;
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  return impl.view_ != nullptr && impl.handle_extra_button(event);
-}
-
-bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
-  // GTK adds 2BUTTON/3BUTTON events after the plain press; the click count
-  // below already covers them.
-  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return true;
-  const bool press = event->type == GDK_BUTTON_PRESS;
-  const bool back = event->button == 8;
-  ExtraButtons& b = buttons_;
-  if (press) {
-    gint double_click_time = 400;
-    gint double_click_distance = 5;
-    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time", &double_click_time,
-                 "gtk-double-click-distance", &double_click_distance, nullptr);
-    const bool repeat = b.last_button == event->button &&
-                        event->time - b.last_time <= static_cast<guint32>(double_click_time) &&
-                        std::abs(event->x_root - b.last_x) <= double_click_distance &&
-                        std::abs(event->y_root - b.last_y) <= double_click_distance;
-    b.click_count = repeat ? b.click_count + 1 : 1;
-    b.last_button = event->button;
-    b.last_time = event->time;
-    b.last_x = event->x_root;
-    b.last_y = event->y_root;
-  }
-  (back ? b.back_down : b.forward_down) = press;
-
-  if (!description_.on_extra_button) return true;
-  const auto is_set = [state = event->state](guint mask) { return (state & mask) != 0; };
-  ExtraButtonEvent reported;
-  reported.pressed = press;
-  reported.button = back ? ExtraButton::back : ExtraButton::forward;
-  reported.click_count = std::max(b.click_count, 1);
-  reported.held = {is_set(GDK_BUTTON1_MASK), is_set(GDK_BUTTON3_MASK), is_set(GDK_BUTTON2_MASK), b.back_down,
-                   b.forward_down};
-  reported.position = pointer_in_view(event->x_root, event->y_root);
-  reported.screen_position = {event->x_root, event->y_root};
-  reported.modifiers = {is_set(GDK_SHIFT_MASK), is_set(GDK_CONTROL_MASK), is_set(GDK_MOD1_MASK),
-                        is_set(GDK_META_MASK | GDK_SUPER_MASK)};
-  description_.on_extra_button(reported);
-  return true;  // the engine does not see these buttons at all
-}
-
-// ---- file drags -------------------------------------------------------------------
-// GTK sends drag-leave right before drag-drop, so a leave is only reported
-// once the loop settles without a drop.
-
-void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
-  if (!description_.on_drag) return;
-  description_.on_drag(DragEvent{kind, std::move(paths), drag_.position});
-}
-
-void WebViewImpl::reset_drag() {
-  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
-  drag_ = {};
-}
-
-gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                                     gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  // A drag that a page started (from any of its frames) is the page's
-  // business, whatever it carries: only a drag from elsewhere brings files.
-  GtkWidget* source = gtk_drag_get_source_widget(context);
-  if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context) ||
-      (source != nullptr && WEBKIT_IS_WEB_VIEW(source))) {
-    return FALSE;  // not a file drag: WebKit handles it
-  }
-  DragState& drag = impl.drag_;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
-  drag.position = {static_cast<double>(x), static_cast<double>(y)};
-  if (!drag.active) {
-    drag.active = true;
-    gtk_drag_get_data(widget, context, uri_list_atom(), time);  // enter follows with the paths
-  } else if (drag.entered) {
-    impl.report_drag(DragKind::over);
-  }
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return TRUE;
-}
-
-void WebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                        GtkSelectionData* selection, guint, guint time, gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
-  if (!drag.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
-  if (!drag.entered) {
-    drag.entered = true;
-    drag.paths = file_paths(selection);
-    impl.report_drag(DragKind::enter, drag.paths);
-  }
-  if (drag.dropping) {
-    impl.report_drag(DragKind::drop, drag.paths);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    impl.reset_drag();
-  }
-}
-
-void WebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  if (!impl.drag_.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-leave");
-  if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
-}
-
-gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  impl.drag_.leave_source = 0;
-  if (impl.drag_.active && !impl.drag_.dropping) {
-    if (impl.drag_.entered) impl.report_drag(DragKind::leave);
-    impl.reset_drag();
-  }
-  return G_SOURCE_REMOVE;
-}
-
-gboolean WebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
-                                   gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
-  if (!drag.active) return FALSE;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
-  drag.position = {static_cast<double>(x), static_cast<double>(y)};
-  drag.dropping = true;
-  if (drag.entered) {
-    // The paths came with enter; a drag's data does not change.
-    impl.report_drag(DragKind::drop, drag.paths);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    impl.reset_drag();
-  }  // else: the enter data is on its way and finishes the drop
-  return TRUE;
 }
 
 }  // namespace lomir::platform::gtk
