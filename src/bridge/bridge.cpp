@@ -44,7 +44,7 @@ shell::WebViewHooks Bridge::webview_hooks() {
                             platform::SchemeResponder respond) {
     handle_scheme_request(label, std::move(request), std::move(respond));
   };
-  hooks.ipc_message = [this](const std::string& label, std::string message, std::string page_url) {
+  hooks.ipc_message = [this](const std::string& label, platform::PageMessage message, std::string page_url) {
     handle_message(label, std::move(message), std::move(page_url));
   };
   return hooks;
@@ -81,12 +81,13 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   request.read_body(std::move(finish));
 }
 
-void Bridge::handle_message(const std::string& webview_label, std::string message, std::string page_url) {
-  const std::size_t size = message.size();
+void Bridge::handle_message(const std::string& webview_label, platform::PageMessage message,
+                            std::string page_url) {
+  const std::size_t size = message.text().size();
   messages_.push(size,
                  [this, webview_label, message = std::move(message),
                   page_url = std::move(page_url)]() -> MessageOrder::Step {
-                   auto judged = judge_message(message, page_url);
+                   auto judged = judge_message(message.text(), page_url);
                    if (!judged) return {};
                    return [this, webview_label, decoded = std::move(*judged)]() mutable {
                      answer_message(webview_label, std::move(decoded));

@@ -30,7 +30,7 @@ class Bridge {
 
   void handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
                              platform::SchemeResponder respond);
-  void handle_message(const std::string& webview_label, std::string message, std::string page_url);
+  void handle_message(const std::string& webview_label, platform::PageMessage message, std::string page_url);
   // Runs one decoded request for `webview`; `responder` gets the one answer.
   void dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
                 std::function<void(BridgeReply)> responder);

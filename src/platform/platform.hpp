@@ -139,9 +139,30 @@ inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 // See WebViewDescription::local_page_test.
 inline constexpr std::string_view local_page_flag = "__SHELL_LOCAL_PAGE__";
 
-// A string posted by the page's main-frame document, with that document's URL.
+// The text of one page message and what keeps it: a string of its own, or
+// a buffer the backend lent, given back once the last copy goes (on any
+// thread), so a large message reaches the shell without being copied.
+class PageMessage {
+ public:
+  PageMessage() = default;
+  explicit PageMessage(std::string text) {
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    text_ = *owned;
+    keeper_ = std::move(owned);
+  }
+  PageMessage(std::shared_ptr<const void> keeper, std::string_view text)
+      : keeper_(std::move(keeper)), text_(text) {}
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::shared_ptr<const void> keeper_;
+  std::string_view text_;
+};
+
+// A message posted by the page's main-frame document, with that document's URL.
 using MessageHandler =
-    std::function<void(const std::string& webview_label, std::string message, std::string page_url)>;
+    std::function<void(const std::string& webview_label, PageMessage message, std::string page_url)>;
 
 enum class DragKind { enter, over, drop, leave };
 struct DragEvent {

@@ -193,9 +193,8 @@ TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) 
 }
 
 // The studio's own large messages are answered, in order, with their
-// decoding away from the main loop. How long the loop still waits while the
-// engine hands each one over is printed, not bounded: that handover is the
-// engine's own.
+// decoding away from the main loop and their handover from the engine in
+// pieces, each a short turn of the loop.
 TEST(UntrustedFloods, TheStudiosOwnLargeMessagesAreAnsweredInOrder) {
   TestServer studio;
   FullApp app(studio);
@@ -228,6 +227,7 @@ TEST(UntrustedFloods, TheStudiosOwnLargeMessagesAreAnsweredInOrder) {
   ASSERT_EQ(studio.reports().size(), 2u);
   EXPECT_EQ(parse_report(studio.reports()[1]), bj::parse(R"({"answers":[{"ok":"0.1.0"},{"ok":"0.1.0"},
     {"ok":"0.1.0"},{"ok":"0.1.0"}],"order":[0,1,2,3]})"));
+  EXPECT_LT(watch.longest_stall(), stall_bound);
 }
 
 // A foreign top page reads the key out of its own transport and hands it to

@@ -279,8 +279,9 @@ class RelayedMessage : public Backend {
     const int status = run([&] {
       auto description = showing(server.url("/message.html"));
       description.local_page_test = local_page_test;
-      description.ipc_handler = [&](const std::string& label, std::string message, std::string url) {
-        messages.emplace_back(label, std::move(message), std::move(url));
+      description.ipc_handler = [&](const std::string& label, platform::PageMessage message,
+                                    std::string url) {
+        messages.emplace_back(label, std::string(message.text()), std::move(url));
         platform->exit(0);
       };
       open("Message", std::move(description));
@@ -305,6 +306,41 @@ TEST_F(RelayedMessage, AnotherDocumentSendsOnlyWhatARefusalNeeds) {
                             std::string(R"({"cmd":"undefined","callback":1,"error":2,"payload":null,)"
                                         R"("__SHELL_INVOKE_KEY__":"k"})"),
                             server.url("/message.html")));
+}
+
+// A long message crosses in pieces and arrives whole: characters of any
+// width, a surrogate pair where a piece would end, and the messages after it
+// in the order they were posted.
+TEST_F(Backend, ALongMessageArrivesWholeAndInOrder) {
+  server.add_page("/long.html",
+                  page("<script>"
+                       "const post = (m) => window.dispatchEvent(new CustomEvent("
+                       "'lomir:ipc-message', {detail: m}));"
+                       "post('a'.repeat(256 * 1024 - 1) + '\\u{1F600}' + '\\u00e9'.repeat(300000) + "
+                       "'\\u4e2d'.repeat(200000) + 'end');"
+                       "post('short');"
+                       "post('b'.repeat(600000));"
+                       "</script>"));
+  std::vector<std::string> messages;
+  const int status = run([&] {
+    auto description = showing(server.url("/long.html"));
+    description.local_page_test = "true";
+    description.ipc_handler = [&](const std::string&, platform::PageMessage message, std::string url) {
+      EXPECT_EQ(url, server.url("/long.html"));
+      messages.emplace_back(message.text());
+      if (messages.size() == 3) platform->exit(0);
+    };
+    open("Long message", std::move(description));
+  });
+  ASSERT_EQ(status, 0);
+  std::string first = std::string(256 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80";
+  for (int i = 0; i < 300000; ++i) first += "\xC3\xA9";
+  for (int i = 0; i < 200000; ++i) first += "\xE4\xB8\xAD";
+  first += "end";
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_TRUE(messages[0] == first) << "first message differs, " << messages[0].size() << " bytes";
+  EXPECT_EQ(messages[1], "short");
+  EXPECT_TRUE(messages[2] == std::string(600000, 'b'));
 }
 
 TEST_F(Backend, WindowOpenReturnsNullAndOpensNothing) {

@@ -117,7 +117,7 @@ std::vector<std::string> Harness::post_message(std::string_view text, std::size_
   auto& view = webview();
   view.take_scripts();
   std::string url = page_url.empty() ? view.current_url() : std::string(page_url);
-  view.description().ipc_handler("main", std::string(text), url);
+  view.description().ipc_handler("main", platform::PageMessage(std::string(text)), url);
   pump_until([&] { return view.scripts().size() >= count; }, timeout_ms);
   return view.take_scripts();
 }

@@ -166,7 +166,8 @@ TEST(UntrustedCalls, LargeMessagesKeepTheirPlace) {
   };
   const std::vector<std::string> texts = {numbered(large, 10), numbered(message(h.key()), 11),
                                           numbered(large, 12), numbered(message(h.key()), 13)};
-  for (const auto& text : texts) view.description().ipc_handler("main", text, view.current_url());
+  for (const auto& text : texts)
+    view.description().ipc_handler("main", platform::PageMessage(text), view.current_url());
   h.pump_until([&] { return view.scripts().size() >= texts.size(); }, 10000);
   const auto scripts = view.take_scripts();
   ASSERT_EQ(scripts.size(), texts.size());

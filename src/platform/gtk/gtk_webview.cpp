@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/gtk/gtk_body_read.hpp"
 #include "platform/gtk/gtk_load_failure.hpp"
+#include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_sandbox.hpp"
@@ -21,12 +23,6 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-webview";
 
-// The page's messages are relayed from a script world of their own: the page
-// cannot reach it, frames do not get it, and it remembers the URL its
-// document started with, so a message is judged by the document that sent
-// it, not by whatever the view shows by the time it arrives.
-constexpr const char* kRelayWorld = "lomir-relay";
-
 // Whether the document is one the shell trusts, settled once when it starts:
 // a document keeps its origin for life, and the property is defined before
 // any page script runs and cannot be redefined, so answers check a flag
@@ -35,40 +31,6 @@ constexpr const char* kRelayWorld = "lomir-relay";
 std::string local_page_flag_script(const std::string& test) {
   return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", local_page_flag,
                      test);
-}
-
-// The relay posts one string, the document's URL and the message joined by
-// a line break: a parsed URL never holds one, and a string crosses to this
-// process cheaper than an object. It judges what it can before anything
-// crosses: a message over the cap never does, and a document that is not
-// local, whose calls are only ever refused, sends only what the refusal
-// needs (the command, the callback ids and the key), however large the call.
-std::string relay_script(const std::string& local_test) {
-  return fmt::format(
-      "(() => {{\n"
-      "  const documentUrl = window.location.href\n"
-      "  const local = ({}) === true\n"
-      "  const handler = window.webkit.messageHandlers.ipc\n"
-      "  const cap = {}\n"
-      "  const refusable = (message) => {{\n"
-      "    let call = null\n"
-      "    try {{ call = JSON.parse(message) }} catch {{}}\n"
-      "    if (call === null || typeof call !== 'object' || Array.isArray(call)) return 'null'\n"
-      "    const {{ cmd, callback, error, __SHELL_INVOKE_KEY__ }} = call\n"
-      "    return JSON.stringify({{ cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__ }})\n"
-      "  }}\n"
-      "  window.addEventListener('{}', (event) => {{\n"
-      "    const message = event.detail\n"
-      "    if (typeof message !== 'string') return\n"
-      "    // Each UTF-16 unit is at least one byte of the message's UTF-8.\n"
-      "    if (message.length > cap) {{\n"
-      "      console.error(`message is larger than ${{cap}} bytes`)\n"
-      "      return\n"
-      "    }}\n"
-      "    handler.postMessage(documentUrl + '\\n' + (local ? message : refusable(message)))\n"
-      "  }}, true)\n"
-      "}})()\n",
-      local_test, max_page_message, page_message_event);
 }
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
@@ -84,109 +46,6 @@ void fill(GtkContainer* parent, GtkWidget* widget) {
   }
   gtk_widget_show(widget);
 }
-
-GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
-
-bool offers_uri_list(GdkDragContext* context) {
-  for (GList* item = gdk_drag_context_list_targets(context); item != nullptr; item = item->next) {
-    if (GDK_POINTER_TO_ATOM(item->data) == uri_list_atom()) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> file_paths(GtkSelectionData* selection) {
-  std::vector<std::string> paths;
-  const GTextList uris(gtk_selection_data_get_uris(selection));
-  for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri) {
-    if (const GText path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths.emplace_back(path.get());
-  }
-  return paths;
-}
-
-// Reads one request body, at most one byte past the cap, then hands it over
-// (nothing and true when it was over the cap). What the stream already
-// holds (a body in memory) is read at once, without a main loop turn per
-// chunk, up to a few MiB; the rest, and what must be waited for, in chunks
-// on the main loop, so a large body never holds the loop for long.
-class BodyRead {
- public:
-  static void start(GInputStream* stream, SchemeBodyReceiver done) {
-    if (stream == nullptr) return done({}, false);
-    (new BodyRead(stream, std::move(done)))->read_available();
-  }
-
-  BodyRead(const BodyRead&) = delete;
-  BodyRead& operator=(const BodyRead&) = delete;
-
- private:
-  BodyRead(GInputStream* stream, SchemeBodyReceiver done)
-      : stream_(GObjectRef<GInputStream>::ref(stream)), done_(std::move(done)) {}
-
-  // Room for the next read: small at first, then as much again as was
-  // read, so a small body never pays for a large zeroed buffer and a large
-  // one takes few reads.
-  std::size_t make_room() {
-    constexpr std::size_t first = 1u << 10;
-    constexpr std::size_t most = 4u << 20;
-    if (filled_ == body_.size())
-      body_.resize(std::min(filled_ + std::clamp(filled_, first, most), max_scheme_body + 1));
-    return body_.size() - filled_;
-  }
-
-  void read_available() {
-    auto* pollable =
-        G_IS_POLLABLE_INPUT_STREAM(stream_.get()) ? G_POLLABLE_INPUT_STREAM(stream_.get()) : nullptr;
-    if (pollable == nullptr || !g_pollable_input_stream_can_poll(pollable)) return read_chunk();
-    constexpr std::size_t at_once = 8u << 20;
-    for (;;) {
-      if (filled_ >= at_once) return read_chunk();
-      const std::size_t room = make_room();
-      GError* error = nullptr;
-      const gssize read =
-          g_pollable_input_stream_read_nonblocking(pollable, body_.data() + filled_, room, nullptr, &error);
-      if (read < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
-        g_error_free(error);
-        return read_chunk();
-      }
-      if (!took(read, error)) return;
-    }
-  }
-
-  void read_chunk() {
-    const std::size_t room = make_room();
-    g_input_stream_read_async(stream_.get(), body_.data() + filled_, room, G_PRIORITY_DEFAULT, nullptr,
-                              on_read, this);
-  }
-
-  static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* self = static_cast<BodyRead*>(data);
-    GError* error = nullptr;
-    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
-    if (self->took(read, error)) self->read_chunk();
-  }
-
-  // Keeps what a read brought; true while there is more to read. Otherwise
-  // the body is handed over and this reader is gone.
-  bool took(gssize read, GError* error) {
-    const GErrorHolder held_error(error);
-    filled_ += static_cast<std::size_t>(std::max<gssize>(read, 0));
-    if (read > 0 && filled_ <= max_scheme_body) return true;
-    if (error != nullptr) logger()->error("failed to read a request body: {}", error->message);
-    std::unique_ptr<BodyRead> done(this);
-    const bool too_large = filled_ > max_scheme_body;
-    if (too_large)
-      body_ = {};
-    else
-      body_.resize(filled_);
-    done_(std::move(body_), too_large);
-    return false;
-  }
-
-  GObjectRef<GInputStream> stream_;
-  SchemeBodyReceiver done_;
-  std::vector<std::uint8_t> body_;  // read bytes, then room for the next read
-  std::size_t filled_ = 0;
-};
 
 // Header text that libsoup would refuse (it must not break the response).
 bool header_is_sendable(const std::string& name, const std::string& value) {
@@ -286,12 +145,29 @@ std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<PostQueue> queu
 WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription description)
     : queue_(std::move(queue)),
       description_(std::move(description)),
-      navigation_(description_.allow_top_navigation) {}
+      navigation_(description_.allow_top_navigation),
+      relay_([this] {
+        if (view_ == nullptr) return;
+        const std::string next = fmt::format("{}()", relay_next_piece);
+        webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()),
+                                            relay_world, nullptr, nullptr, nullptr, nullptr);
+      }) {}
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
   auto* held = static_cast<std::shared_ptr<WebViewImpl>*>(g_object_get_data(G_OBJECT(view), kImplKey));
   return held != nullptr ? held->get() : nullptr;
+}
+
+void WebViewImpl::route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  WebViewImpl* view = from_native(webkit_uri_scheme_request_get_web_view(request));
+  if (view == nullptr) {
+    const GErrorHolder error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  view->handle_scheme_request(request);
 }
 
 void WebViewImpl::build(GtkContainer* parent) {
@@ -315,12 +191,12 @@ void WebViewImpl::build(GtkContainer* parent) {
   const std::string relay = relay_script(description_.local_page_test);
   const UserScript relay_user_script(webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kRelayWorld, nullptr, nullptr));
+      relay_world, nullptr, nullptr));
   webkit_user_content_manager_add_script(content_.get(), relay_user_script.get());
   g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", kRelayWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", relay_world);
 
-  for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme);
+  for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme, route_scheme_request);
 
   // The inspector only when asked for; media may play without a gesture;
   // Tab also reaches links; no back/forward swipes. Disabled page scripts
@@ -509,7 +385,7 @@ void WebViewImpl::read_next_body() {
       receive(std::move(bytes), too_large);
       self->read_next_body();
     };
-    BodyRead::start(body_reads_.front().stream.get(), std::move(hand_over));
+    read_body(body_reads_.front().stream.get(), std::move(hand_over));
   }
   starting_reads_ = false;
 }
@@ -518,22 +394,17 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
-  // Only the relay posts here, always "<url>\n<message>".
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  const GText chars(jsc_value_to_string(value));
-  if (!chars) return;
-  const std::string_view text = chars.get();
-  const auto split = text.find('\n');
-  if (split == std::string_view::npos || split == 0) return;
-  impl.description_.ipc_handler(impl.description_.label, std::string(text.substr(split + 1)),
-                                std::string(text.substr(0, split)));
+  auto message = impl.relay_.take(webkit_javascript_result_get_js_value(result));
+  if (message)
+    impl.description_.ipc_handler(impl.description_.label, std::move(message->text),
+                                  std::move(message->page_url));
 }
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (event != WEBKIT_LOAD_COMMITTED || impl.view_ == nullptr) return;
   const std::string uri = impl.current_url();
+  impl.relay_.reset();
   impl.navigation_.committed(uri);
   if (impl.description_.on_document_committed) impl.description_.on_document_committed(uri);
 }
@@ -574,6 +445,7 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   auto& impl = *static_cast<WebViewImpl*>(self);
   logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
                   static_cast<int>(reason));
+  impl.relay_.reset();
   if (impl.view_ != nullptr && impl.description_.on_content_process_terminated) {
     impl.description_.on_content_process_terminated();
   }
@@ -588,164 +460,6 @@ void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
     g_signal_handlers_disconnect_by_data(impl.content_.get(), self);
     impl.content_.reset();
   }
-}
-
-// ---- extra mouse buttons ----------------------------------------------------------
-
-LogicalPosition WebViewImpl::pointer_in_view(double x_root, double y_root) const {
-  GtkWidget* widget = GTK_WIDGET(view_);
-  int x = 0;
-  int y = 0;
-  if (GdkWindow* native = gtk_widget_get_window(widget)) gdk_window_get_origin(native, &x, &y);
-  if (!gtk_widget_get_has_window(widget)) {
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(widget, &allocation);
-    x += allocation.x;
-    y += allocation.y;
-  }
-  return {std::floor(x_root - x), std::floor(y_root - y)};
-}
-
-gboolean WebViewImpl::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
-  // X11 numbers the back and forward buttons 8 and 9.
-  if (event->button != 8 && event->button != 9) return FALSE;
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  return impl.view_ != nullptr && impl.handle_extra_button(event);
-}
-
-bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
-  // GTK adds 2BUTTON/3BUTTON events after the plain press; the click count
-  // below already covers them.
-  if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) return true;
-  const bool press = event->type == GDK_BUTTON_PRESS;
-  const bool back = event->button == 8;
-  ExtraButtons& b = buttons_;
-  if (press) {
-    gint double_click_time = 400;
-    gint double_click_distance = 5;
-    g_object_get(gtk_widget_get_settings(GTK_WIDGET(view_)), "gtk-double-click-time", &double_click_time,
-                 "gtk-double-click-distance", &double_click_distance, nullptr);
-    const bool repeat = b.last_button == event->button &&
-                        event->time - b.last_time <= static_cast<guint32>(double_click_time) &&
-                        std::abs(event->x_root - b.last_x) <= double_click_distance &&
-                        std::abs(event->y_root - b.last_y) <= double_click_distance;
-    b.click_count = repeat ? b.click_count + 1 : 1;
-    b.last_button = event->button;
-    b.last_time = event->time;
-    b.last_x = event->x_root;
-    b.last_y = event->y_root;
-  }
-  (back ? b.back_down : b.forward_down) = press;
-
-  if (!description_.on_extra_button) return true;
-  const auto is_set = [state = event->state](guint mask) { return (state & mask) != 0; };
-  ExtraButtonEvent reported;
-  reported.pressed = press;
-  reported.button = back ? ExtraButton::back : ExtraButton::forward;
-  reported.click_count = std::max(b.click_count, 1);
-  reported.held = {is_set(GDK_BUTTON1_MASK), is_set(GDK_BUTTON3_MASK), is_set(GDK_BUTTON2_MASK), b.back_down,
-                   b.forward_down};
-  reported.position = pointer_in_view(event->x_root, event->y_root);
-  reported.screen_position = {event->x_root, event->y_root};
-  reported.modifiers = {is_set(GDK_SHIFT_MASK), is_set(GDK_CONTROL_MASK), is_set(GDK_MOD1_MASK),
-                        is_set(GDK_META_MASK | GDK_SUPER_MASK)};
-  description_.on_extra_button(reported);
-  return true;  // the engine does not see these buttons at all
-}
-
-// ---- file drags -------------------------------------------------------------------
-// GTK sends drag-leave right before drag-drop, so a leave is only reported
-// once the loop settles without a drop.
-
-void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
-  if (!description_.on_drag) return;
-  description_.on_drag(DragEvent{kind, std::move(paths), drag_.position});
-}
-
-void WebViewImpl::reset_drag() {
-  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
-  drag_ = {};
-}
-
-gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                                     gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  // A drag that a page started (from any of its frames) is the page's
-  // business, whatever it carries: only a drag from elsewhere brings files.
-  GtkWidget* source = gtk_drag_get_source_widget(context);
-  if (!impl.description_.drag_drop_enabled || impl.view_ == nullptr || !offers_uri_list(context) ||
-      (source != nullptr && WEBKIT_IS_WEB_VIEW(source))) {
-    return FALSE;  // not a file drag: WebKit handles it
-  }
-  DragState& drag = impl.drag_;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
-  drag.position = {static_cast<double>(x), static_cast<double>(y)};
-  if (!drag.active) {
-    drag.active = true;
-    gtk_drag_get_data(widget, context, uri_list_atom(), time);  // enter follows with the paths
-  } else if (drag.entered) {
-    impl.report_drag(DragKind::over);
-  }
-  gdk_drag_status(context, GDK_ACTION_COPY, time);
-  return TRUE;
-}
-
-void WebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
-                                        GtkSelectionData* selection, guint, guint time, gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
-  if (!drag.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-data-received");
-  if (!drag.entered) {
-    drag.entered = true;
-    drag.paths = file_paths(selection);
-    impl.report_drag(DragKind::enter, drag.paths);
-  }
-  if (drag.dropping) {
-    impl.report_drag(DragKind::drop, drag.paths);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    impl.reset_drag();
-  }
-}
-
-void WebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  if (!impl.drag_.active) return;
-  g_signal_stop_emission_by_name(widget, "drag-leave");
-  if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
-}
-
-gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  impl.drag_.leave_source = 0;
-  if (impl.drag_.active && !impl.drag_.dropping) {
-    if (impl.drag_.entered) impl.report_drag(DragKind::leave);
-    impl.reset_drag();
-  }
-  return G_SOURCE_REMOVE;
-}
-
-gboolean WebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
-                                   gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
-  if (!drag.active) return FALSE;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
-  drag.position = {static_cast<double>(x), static_cast<double>(y)};
-  drag.dropping = true;
-  if (drag.entered) {
-    // The paths came with enter; a drag's data does not change.
-    impl.report_drag(DragKind::drop, drag.paths);
-    gtk_drag_finish(context, TRUE, FALSE, time);
-    impl.reset_drag();
-  }  // else: the enter data is on its way and finishes the drop
-  return TRUE;
 }
 
 }  // namespace lomir::platform::gtk

@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/glib_holders.hpp"
+#include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_navigation.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/platform.hpp"
@@ -39,10 +40,6 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   // False once the native view is gone.
   bool alive() const { return view_ != nullptr; }
 
-  // Called by the web context for every request to a scheme this view
-  // registered (main thread).
-  void handle_scheme_request(WebKitURISchemeRequest* request);
-
  private:
   struct DragState {
     bool active = false;    // a file drag is over the view
@@ -66,6 +63,10 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     GObjectRef<GInputStream> stream;  // null: no body
     SchemeBodyReceiver receive;
   };
+  // Every request to a scheme a view registered comes here, and goes to
+  // the view that sent it (main thread).
+  static void route_scheme_request(WebKitURISchemeRequest* request, gpointer);
+  void handle_scheme_request(WebKitURISchemeRequest* request);
   void read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive);
   void read_next_body();
 
@@ -98,6 +99,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   TopNavigationGuard navigation_;
+  MessageRelay relay_;
   DragState drag_;
   ExtraButtons buttons_;
   std::deque<BodyReadTurn> body_reads_;  // in arrival order

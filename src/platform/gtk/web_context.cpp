@@ -3,7 +3,6 @@
 #include <set>
 
 #include "platform/gtk/glib_holders.hpp"
-#include "platform/gtk/gtk_webview.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk {
@@ -13,17 +12,6 @@ namespace {
 std::string& application_id() {
   static std::string id = "example.maker.lomir";
   return id;
-}
-
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-  WebViewImpl* view = WebViewImpl::from_native(webkit_uri_scheme_request_get_web_view(request));
-  if (view == nullptr) {
-    const GErrorHolder error(
-        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for this view"));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-  view->handle_scheme_request(request);
 }
 
 // The shell has no download handler: every download is cancelled.
@@ -59,11 +47,11 @@ WebKitWebContext* web_context() {
   return context;
 }
 
-void ensure_scheme(const std::string& scheme) {
+void ensure_scheme(const std::string& scheme, WebKitURISchemeRequestCallback route) {
   static std::set<std::string> registered;
   if (!registered.insert(scheme).second) return;
   WebKitWebContext* context = web_context();
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), route, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -14,9 +14,9 @@ void set_application_id(std::string application_id);
 // Created on first use (main thread) and kept for the life of the process.
 WebKitWebContext* web_context();
 
-// Routes requests for `scheme` to the requesting view's handler. Each scheme
-// is registered once; it is also marked secure and CORS-enabled so https
-// pages may fetch from it.
-void ensure_scheme(const std::string& scheme);
+// Hands every request for `scheme` to `route`. Each scheme is registered
+// once (the first route stays); it is also marked secure and CORS-enabled
+// so https pages may fetch from it.
+void ensure_scheme(const std::string& scheme, WebKitURISchemeRequestCallback route);
 
 }  // namespace lomir::platform::gtk
