@@ -27,20 +27,29 @@ std::string_view bundle_type_of(std::string_view marker) {
 
 std::shared_ptr<bridge::CommandGroup> make_app_group() {
   auto group = std::make_shared<bridge::CommandTable>("app");
-  group->sync("version", [](Invocation& i) { return text(i.app().context().package.version.text()); })
-      .sync("name", [](Invocation& i) { return text(i.app().context().package.name); })
-      .sync("shell_version", [](Invocation&) { return text(shell_runtime_version); })
-      .sync("identifier", [](Invocation& i) { return text(i.app().settings().identifier); })
-      .sync("bundle_type",
-            [](Invocation&) {
-              // Read through a volatile pointer so the marker stays in the binary as built.
-              const volatile char* marker = package_kind_marker;
-              std::string copy;
-              for (std::size_t k = 0; k + 1 < sizeof package_kind_marker; ++k) copy.push_back(marker[k]);
-              return text(bundle_type_of(copy));
-            })
-      .sync("supports_multiple_windows",
-            [](Invocation&) -> Result<Answer> { return Answer(json::value(true)); });
+  using enum bridge::DefaultGrant;
+  group
+      ->sync(
+          "version", [](Invocation& i) { return text(i.app().context().package.version.text()); }, granted)
+      .sync(
+          "name", [](Invocation& i) { return text(i.app().context().package.name); }, granted)
+      .sync(
+          "shell_version", [](Invocation&) { return text(shell_runtime_version); }, granted)
+      .sync(
+          "identifier", [](Invocation& i) { return text(i.app().settings().identifier); }, granted)
+      .sync(
+          "bundle_type",
+          [](Invocation&) {
+            // Read through a volatile pointer so the marker stays in the binary as built.
+            const volatile char* marker = package_kind_marker;
+            std::string copy;
+            for (std::size_t k = 0; k + 1 < sizeof package_kind_marker; ++k) copy.push_back(marker[k]);
+            return text(bundle_type_of(copy));
+          },
+          granted)
+      .sync(
+          "supports_multiple_windows",
+          [](Invocation&) -> Result<Answer> { return Answer(json::value(true)); }, granted);
   return group;
 }
 

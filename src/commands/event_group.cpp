@@ -82,10 +82,11 @@ Result<Answer> emit_to(Invocation& i, const EmitToArgs& args) {
 
 std::shared_ptr<bridge::CommandGroup> make_event_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");
-  group->async("listen", with_args<ListenArgs>(listen))
-      .async("unlisten", with_args<UnlistenArgs>(unlisten))
-      .async("emit", with_args<EmitArgs>(emit))
-      .async("emit_to", with_args<EmitToArgs>(emit_to));
+  using enum bridge::DefaultGrant;
+  group->async("listen", with_args<ListenArgs>(listen), granted)
+      .async("unlisten", with_args<UnlistenArgs>(unlisten), granted)
+      .async("emit", with_args<EmitArgs>(emit), granted)
+      .async("emit_to", with_args<EmitToArgs>(emit_to), granted);
   return group;
 }
 

@@ -85,13 +85,18 @@ Result<Answer> size(Invocation& i) {
 
 std::shared_ptr<bridge::CommandGroup> make_image_group() {
   auto group = std::make_shared<bridge::CommandTable>("image");
-  group->sync("new", new_image)
-      .sync("rgba", rgba)
-      .sync("size", size)
-      .sync("from_bytes",
-            [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_bytes {}", kNoDecoderTail)); })
-      .sync("from_path",
-            [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_path {}", kNoDecoderTail)); });
+  using enum bridge::DefaultGrant;
+  group->sync("new", new_image, granted)
+      .sync("rgba", rgba, granted)
+      .sync("size", size, granted)
+      .sync(
+          "from_bytes",
+          [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_bytes {}", kNoDecoderTail)); },
+          granted)
+      .sync(
+          "from_path",
+          [](Invocation&) -> Result<Answer> { return fail(fmt::format("from_path {}", kNoDecoderTail)); },
+          granted);
   return group;
 }
 

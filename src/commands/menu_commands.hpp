@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "bridge/invocation.hpp"
 #include "commands/menu_call.hpp"
 
 namespace lomir::commands::menu {
@@ -11,6 +12,8 @@ struct MenuCommand {
   std::string_view name;
   MenuCommandBody body;
   bool on_worker = false;  // runs on the worker pool instead of the main thread
+  // Every menu command is the studio's unless its entry says otherwise.
+  bridge::DefaultGrant grant = bridge::DefaultGrant::granted;
 };
 
 // Building menus and walking their children: `new`, `append`, `prepend`,

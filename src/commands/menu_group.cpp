@@ -36,9 +36,9 @@ class MenuGroup final : public bridge::CommandTable {
       return body(menu::MenuCall{invocation, *application_, channels_});
     };
     if (command.on_worker) {
-      async(std::string(command.name), std::move(handler));
+      async(std::string(command.name), std::move(handler), command.grant);
     } else {
-      sync(std::string(command.name), std::move(handler));
+      sync(std::string(command.name), std::move(handler), command.grant);
     }
   }
 

@@ -85,14 +85,15 @@ Result<Answer> on_is_absolute(Invocation&, const PathArgs& args) {
 
 std::shared_ptr<bridge::CommandGroup> make_path_group() {
   auto group = std::make_shared<bridge::CommandTable>("path");
-  group->sync("resolve_directory", with_args<DirectoryArgs>(on_resolve_directory))
-      .sync("resolve", with_args<PathListArgs>(on_paths<resolve_of>))
-      .sync("normalize", with_args<PathArgs>(on_path<normalize_of>))
-      .sync("join", with_args<PathListArgs>(on_paths<join_of>))
-      .sync("dirname", with_args<PathArgs>(on_path<dirname_of>))
-      .sync("extname", with_args<PathArgs>(on_path<extname_of>))
-      .sync("basename", with_args<BasenameArgs>(on_basename))
-      .sync("is_absolute", with_args<PathArgs>(on_is_absolute));
+  using enum bridge::DefaultGrant;
+  group->sync("resolve_directory", with_args<DirectoryArgs>(on_resolve_directory), granted)
+      .sync("resolve", with_args<PathListArgs>(on_paths<resolve_of>), granted)
+      .sync("normalize", with_args<PathArgs>(on_path<normalize_of>), granted)
+      .sync("join", with_args<PathListArgs>(on_paths<join_of>), granted)
+      .sync("dirname", with_args<PathArgs>(on_path<dirname_of>), granted)
+      .sync("extname", with_args<PathArgs>(on_path<extname_of>), granted)
+      .sync("basename", with_args<BasenameArgs>(on_basename), granted)
+      .sync("is_absolute", with_args<PathArgs>(on_is_absolute), granted);
   return group;
 }
 

@@ -117,63 +117,79 @@ bj::value toggle_maximize(platform::Window& w, platform::Platform&) {
 
 std::shared_ptr<bridge::CommandGroup> make_window_group() {
   auto group = std::make_shared<bridge::CommandTable>("window");
+  using enum bridge::DefaultGrant;
   using W = platform::Window;
   using P = platform::Platform;
   // Read from the registry as it stands, without a trip to the main thread.
-  group->async("get_all_windows", [](Invocation& i) -> Result<Answer> {
-    bj::array labels;
-    for (const auto& entry : i.app().windows().all()) labels.emplace_back(bj::string(entry->label));
-    return Answer(bj::value(std::move(labels)));
-  });
-  group->async("scale_factor", window_query([](W& w, P&) { return bj::value(w.scale_factor()); }))
-      .async("inner_position", window_query([](W& w, P&) { return position_json(w.inner_position()); }))
-      .async("outer_position", window_query([](W& w, P&) { return position_json(w.outer_position()); }))
-      .async("inner_size", window_query([](W& w, P&) { return size_json(w.inner_size()); }))
-      .async("outer_size", window_query([](W& w, P&) { return size_json(w.outer_size()); }))
-      .async("is_fullscreen", window_flag(&W::is_fullscreen))
-      .async("is_minimized", window_flag(&W::is_minimized))
-      .async("is_maximized", window_flag(&W::is_maximized))
-      .async("is_focused", window_flag(&W::is_focused))
-      .async("is_decorated", window_flag(&W::is_decorated))
-      .async("is_resizable", window_flag(&W::is_resizable))
-      .async("is_maximizable", window_flag(&W::is_maximizable))
-      .async("is_minimizable", window_flag(&W::is_minimizable))
-      .async("is_closable", window_flag(&W::is_closable))
-      .async("is_visible", window_flag(&W::is_visible))
-      .async("is_enabled", window_flag(&W::is_enabled))
-      .async("is_always_on_top", window_flag(&W::is_always_on_top))
-      .async("title", window_query([](W& w, P&) { return bj::value(bj::string(w.title())); }))
-      .async("theme", window_query([](W& w, P&) { return theme_json(w.theme()); }))
-      .async("current_monitor", window_query([](W& w, P&) { return monitor_json(w.current_monitor()); }))
-      .async("primary_monitor", window_query([](W&, P& p) { return monitor_json(p.primary_monitor()); }))
+  group->async(
+      "get_all_windows",
+      [](Invocation& i) -> Result<Answer> {
+        bj::array labels;
+        for (const auto& entry : i.app().windows().all()) labels.emplace_back(bj::string(entry->label));
+        return Answer(bj::value(std::move(labels)));
+      },
+      granted);
+  group->async("scale_factor", window_query([](W& w, P&) { return bj::value(w.scale_factor()); }), granted)
+      .async("inner_position", window_query([](W& w, P&) { return position_json(w.inner_position()); }),
+             granted)
+      .async("outer_position", window_query([](W& w, P&) { return position_json(w.outer_position()); }),
+             granted)
+      .async("inner_size", window_query([](W& w, P&) { return size_json(w.inner_size()); }), granted)
+      .async("outer_size", window_query([](W& w, P&) { return size_json(w.outer_size()); }), granted)
+      .async("is_fullscreen", window_flag(&W::is_fullscreen), granted)
+      .async("is_minimized", window_flag(&W::is_minimized), granted)
+      .async("is_maximized", window_flag(&W::is_maximized), granted)
+      .async("is_focused", window_flag(&W::is_focused), granted)
+      .async("is_decorated", window_flag(&W::is_decorated), granted)
+      .async("is_resizable", window_flag(&W::is_resizable), granted)
+      .async("is_maximizable", window_flag(&W::is_maximizable), granted)
+      .async("is_minimizable", window_flag(&W::is_minimizable), granted)
+      .async("is_closable", window_flag(&W::is_closable), granted)
+      .async("is_visible", window_flag(&W::is_visible), granted)
+      .async("is_enabled", window_flag(&W::is_enabled), granted)
+      .async("is_always_on_top", window_flag(&W::is_always_on_top), granted)
+      .async("title", window_query([](W& w, P&) { return bj::value(bj::string(w.title())); }), granted)
+      .async("theme", window_query([](W& w, P&) { return theme_json(w.theme()); }), granted)
+      .async("current_monitor", window_query([](W& w, P&) { return monitor_json(w.current_monitor()); }),
+             granted)
+      .async("primary_monitor", window_query([](W&, P& p) { return monitor_json(p.primary_monitor()); }),
+             granted)
       .async("available_monitors", window_query([](W&, P& p) {
                bj::array out;
                for (const auto& monitor : p.monitors()) out.push_back(monitor_json(monitor));
                return bj::value(std::move(out));
-             }))
-      .async("monitor_from_point", bridge::with_args<PointArgs>(monitor_from_point))
+             }),
+             granted)
+      .async("monitor_from_point", bridge::with_args<PointArgs>(monitor_from_point), granted)
       .async("cursor_position", window_query([](W&, P& p) {
                auto c = p.cursor_position();
                return shell::point_json(c.x, c.y);
-             }))
-      .async("internal_toggle_maximize", window_query(toggle_maximize));
+             }),
+             granted)
+      .async("internal_toggle_maximize", window_query(toggle_maximize), granted);
   return group;
 }
 
 std::shared_ptr<bridge::CommandGroup> make_webview_group() {
   auto group = std::make_shared<bridge::CommandTable>("webview");
-  group->async("get_all_webviews", [](Invocation& i) -> Result<Answer> {
-    bj::array views;
-    for (const auto& entry : i.app().webviews().all())
-      views.push_back(bj::object{{"window_label", entry->window_label}, {"label", entry->label}});
-    return Answer(bj::value(std::move(views)));
-  });
+  using enum bridge::DefaultGrant;
+  group->async(
+      "get_all_webviews",
+      [](Invocation& i) -> Result<Answer> {
+        bj::array views;
+        for (const auto& entry : i.app().webviews().all())
+          views.push_back(bj::object{{"window_label", entry->window_label}, {"label", entry->label}});
+        return Answer(bj::value(std::move(views)));
+      },
+      granted);
   group->async("webview_position", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
                  return on_webview(i, args, [](platform::WebView& v) { return position_json(v.position()); });
-               }));
+               }),
+               granted);
   group->async("webview_size", bridge::with_args<LabelArgs>([](Invocation& i, const LabelArgs& args) {
                  return on_webview(i, args, [](platform::WebView& v) { return size_json(v.size()); });
-               }));
+               }),
+               granted);
   return group;
 }
 

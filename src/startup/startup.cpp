@@ -68,13 +68,12 @@ Application build_application(Builder builder, config::Context context,
   auto check = [](const auto& r) {
     if (!r) fatal("error while running the application: Error(\"" + r.error().message + "\")");
   };
-  auto tables = context.access;
   Application out;
   out.app =
       std::make_unique<shell::App>(std::move(context), std::move(platform), std::move(builder.invoke_key));
   shell::App& app = *out.app;
   app.set_setup_hook(std::move(builder.setup));
-  out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));
+  out.bridge = std::make_unique<bridge::Bridge>(app);
   app.set_webview_hooks(out.bridge->webview_hooks());
 
   // The default application menu belongs here, before any group is registered.
@@ -93,6 +92,10 @@ Application build_application(Builder builder, config::Context context,
 
   out.bridge->groups().add(bridge::make_channel_group(channels));
   for (auto& group : builder.groups) out.bridge->groups().add(std::move(group));
+  // The catalogue is made of the groups as registered, so the tables follow them.
+  std::vector<config::GroupCommands> commands;
+  for (const auto& group : out.bridge->groups().all()) commands.push_back(group->commands());
+  out.bridge->access().set(config::resolve_access_tables(commands));
   check(out.bridge->groups().initialise(app));
   return out;
 }
