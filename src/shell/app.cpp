@@ -9,6 +9,7 @@
 #include "shell/foreign_page.hpp"
 #include "shell/page_address.hpp"
 #include "shell/page_json.hpp"
+#include "shell/rgba_image.hpp"
 #include "shell/window_description.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
@@ -17,19 +18,12 @@
 
 namespace lomir::shell {
 
-namespace {
-platform::RgbaImage rgba_of(const config::Image& image) {
-  const auto bytes = image.rgba();
-  return platform::RgbaImage{{bytes.begin(), bytes.end()}, image.width(), image.height()};
-}
-}  // namespace
-
 App::App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key)
     : context_(std::move(context)), platform_(std::move(platform)), invoke_key_(std::move(invoke_key)) {
   platform::AboutInfo facts;
   facts.name = context_.package.name;
   facts.version = context_.package.version.text();
-  facts.icon = rgba_of(context_.default_icon);
+  facts.icon = rgba_image(context_.default_icon);
   platform_->set_application_facts(std::move(facts));
 }
 
@@ -156,7 +150,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   platform::WindowCallbacks callbacks;
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
   callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
-  auto native = platform_->create_window(window_description(record, rgba_of(context_.default_icon)),
+  auto native = platform_->create_window(window_description(record, rgba_image(context_.default_icon)),
                                          std::move(callbacks));
   if (!native) {
     logger()->error("Error creating window: {}", native.error().message);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "shell/accelerator.hpp"
+#include "shell/rgba_image.hpp"
 
 namespace lomir::shell {
 namespace {
@@ -127,11 +128,6 @@ Result<void> check_placeable(const MenuEntity& container, const MenuEntity& item
       return std::unexpected(menu_error(ok.error().message));
   }
   return {};
-}
-
-platform::RgbaImage to_rgba(const config::Image& image) {
-  const auto bytes = image.rgba();
-  return platform::RgbaImage{{bytes.begin(), bytes.end()}, image.width(), image.height()};
 }
 
 }  // namespace
@@ -442,7 +438,7 @@ platform::MenuEntry MenuEntity::snapshot() const {
   e.checked = checked_;
   e.accelerator = accelerator_;
   if (auto* image = std::get_if<std::shared_ptr<const config::Image>>(&icon_.value)) {
-    e.icon = to_rgba(**image);
+    e.icon = rgba_image(**image);
   } else if (auto* system = std::get_if<MenuIcon::SystemIcon>(&icon_.value)) {
     e.system_icon = system->name;
   }
