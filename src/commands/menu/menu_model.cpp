@@ -60,63 +60,6 @@ const PredefinedFacts& facts_of(PredefinedAction action) {
   return predefined_table()[0];
 }
 
-constexpr std::array<std::string_view, 56> kSystemIcons{"Add",
-                                                        "Advanced",
-                                                        "Bluetooth",
-                                                        "Bookmarks",
-                                                        "Caution",
-                                                        "ColorPanel",
-                                                        "ColumnView",
-                                                        "Computer",
-                                                        "EnterFullScreen",
-                                                        "Everyone",
-                                                        "ExitFullScreen",
-                                                        "FlowView",
-                                                        "Folder",
-                                                        "FolderBurnable",
-                                                        "FolderSmart",
-                                                        "FollowLinkFreestanding",
-                                                        "FontPanel",
-                                                        "GoLeft",
-                                                        "GoRight",
-                                                        "Home",
-                                                        "IChatTheater",
-                                                        "IconView",
-                                                        "Info",
-                                                        "InvalidDataFreestanding",
-                                                        "LeftFacingTriangle",
-                                                        "ListView",
-                                                        "LockLocked",
-                                                        "LockUnlocked",
-                                                        "MenuMixedState",
-                                                        "MenuOnState",
-                                                        "MobileMe",
-                                                        "MultipleDocuments",
-                                                        "Network",
-                                                        "Path",
-                                                        "PreferencesGeneral",
-                                                        "QuickLook",
-                                                        "RefreshFreestanding",
-                                                        "Refresh",
-                                                        "Remove",
-                                                        "RevealFreestanding",
-                                                        "RightFacingTriangle",
-                                                        "Share",
-                                                        "Slideshow",
-                                                        "SmartBadge",
-                                                        "StatusAvailable",
-                                                        "StatusNone",
-                                                        "StatusPartiallyAvailable",
-                                                        "StatusUnavailable",
-                                                        "StopProgressFreestanding",
-                                                        "StopProgress",
-                                                        "TrashEmpty",
-                                                        "TrashFull",
-                                                        "User",
-                                                        "UserAccounts",
-                                                        "UserGroup",
-                                                        "UserGuest"};
-
 Error menu_error(std::string_view message) { return Error{fmt::format("menu error: {}", message)}; }
 
 Result<void> check_placeable(const MenuEntity& container, const MenuEntity& item) {
@@ -193,10 +136,9 @@ std::optional<PredefinedAction> predefined_from_name(std::string_view name) {
 std::string_view predefined_name(PredefinedAction action) { return facts_of(action).name; }
 
 bool is_system_icon(std::string_view name) {
-  return std::find(kSystemIcons.begin(), kSystemIcons.end(), name) != kSystemIcons.end();
+  return std::ranges::find(platform::system_icons, name, &platform::SystemIcon::name) !=
+         std::end(platform::system_icons);
 }
-
-std::span<const std::string_view> system_icon_names() { return kSystemIcons; }
 
 Result<void> check_icon_image(const config::Image& image) {
   const auto bytes = image.rgba().size();

@@ -39,7 +39,6 @@ std::string_view predefined_name(platform::PredefinedAction action);
 
 // The named system icons ("Add", "Caution" ...).
 bool is_system_icon(std::string_view name);
-std::span<const std::string_view> system_icon_names();
 
 // An image icon must hold width x height RGBA pixels exactly.
 Result<void> check_icon_image(const config::Image& image);
