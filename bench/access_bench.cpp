@@ -1,12 +1,17 @@
 #include <benchmark/benchmark.h>
 
-#include "bridge/access.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "startup/startup.hpp"
 
 namespace {
 
-// One access check of a granted command, as dispatch makes it per invocation.
+// One access check of a granted command, as dispatch makes it per invocation,
+// in the tables the shell resolves from its groups.
 void BM_AccessLookupGranted(benchmark::State& state) {
-  const lomir::bridge::AccessControl acl(lomir::config::resolve_access_tables());
+  auto application =
+      lomir::startup::build_application(lomir::startup::make_builder(), lomir::config::make_context(),
+                                        std::make_unique<lomir::platform::headless::HeadlessPlatform>(), {});
+  const auto& acl = application.bridge->access();
   const lomir::bridge::OriginClass local{true, ""};
   for (auto _ : state) {
     auto grants = acl.lookup("plugin:window|inner_size", "main", "main", local);

@@ -9,7 +9,7 @@
 
 #include "bench_app.hpp"
 #include "bridge/invocation.hpp"
-#include "commands/image_arg.hpp"
+#include "commands/image/image_arg.hpp"
 #include "util/json.hpp"
 
 namespace {

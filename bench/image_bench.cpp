@@ -18,7 +18,7 @@
 
 #include "bench_app.hpp"
 #include "bridge/decode.hpp"
-#include "commands/image_arg.hpp"
+#include "commands/image/image_arg.hpp"
 #include "config/image.hpp"
 
 namespace {

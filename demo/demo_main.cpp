@@ -82,7 +82,6 @@ int main() {
 
   auto context = lomir::startup::build_context();
   context.settings.frontend_url = boost::urls::url(base);
-  lomir::demo::grant_stream(context.access);
   auto builder = lomir::startup::make_builder();
   builder.groups.push_back(lomir::demo::make_stream_group());
   lomir::run(std::move(builder), std::move(context));

@@ -26,7 +26,8 @@ bridge::BytesReply chunk_at(std::uint32_t offset, std::uint32_t size) {
 class StreamGroup final : public bridge::CommandTable {
  public:
   StreamGroup() : CommandTable("demo") {
-    async("stream", [this](bridge::Invocation& i) { return stream(i); });
+    async(
+        "stream", [this](bridge::Invocation& i) { return stream(i); }, bridge::DefaultGrant::granted);
   }
 
  private:
@@ -54,12 +55,5 @@ class StreamGroup final : public bridge::CommandTable {
 }  // namespace
 
 std::shared_ptr<bridge::CommandGroup> make_stream_group() { return std::make_shared<StreamGroup>(); }
-
-void grant_stream(config::AccessTables& tables) {
-  config::Grant grant;
-  grant.window_patterns = {"main"};
-  grant.webview_patterns = {"main"};
-  tables.allowed["plugin:demo|stream"].push_back(grant);
-}
 
 }  // namespace lomir::demo

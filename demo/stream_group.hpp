@@ -5,14 +5,11 @@
 #include <memory>
 
 #include "bridge/command_group.hpp"
-#include "config/access_tables.hpp"
 
 namespace lomir::demo {
 
-// The group; granted to the window `main` by grant_stream().
+// The group; `stream` is granted like the shell's own commands (to the
+// window `main`, from its local pages).
 std::shared_ptr<bridge::CommandGroup> make_stream_group();
-
-// Lets local pages in `main` call `plugin:demo|stream`.
-void grant_stream(config::AccessTables& tables);
 
 }  // namespace lomir::demo

@@ -25,47 +25,50 @@ using namespace lomir;
 
 boost::urls::url frontend;
 
-// Granted like the image commands: to the main window, from its own pages.
-constexpr const char* granted_like = "plugin:image|new";
-constexpr const char* bench_commands[] = {"plugin:bench|echo", "plugin:bench|stream"};
-
 config::Context make_bench_context() {
   auto context = config::make_context();
   context.settings.frontend_url = frontend;
-  const auto grants = context.access.allowed.at(granted_like);
-  for (const char* command : bench_commands) context.access.allowed[command] = grants;
   return context;
 }
 
 // `echo` answers the raw body it was sent; `stream` sends `total` bytes in
 // `chunk`-sized messages on the channel `onMessage`, raw ("raw") or as JSON
-// strings of that size ("json"), from a worker as a command would.
+// strings of that size ("json"), from a worker as a command would. Both are
+// granted like the product's own: to the main window, from its own pages.
 std::shared_ptr<bridge::CommandTable> make_bench_group() {
   auto group = std::make_shared<bridge::CommandTable>("bench");
-  group->sync("echo", [](bridge::Invocation& i) -> Result<bridge::Answer> {
-    const auto* bytes = std::get_if<bridge::Bytes>(&i.request().body);
-    if (bytes == nullptr) return std::unexpected(Error{"echo takes raw bytes"});
-    return bridge::Answer(bridge::BytesReply{*bytes});
-  });
-  group->async("stream", [](bridge::Invocation& i) -> Result<bridge::Answer> {
-    auto channel = bridge::read_channel(i, "onMessage");
-    if (!channel) return std::unexpected(channel.error());
-    auto total = i.required("total", json::as_u64);
-    if (!total) return std::unexpected(total.error());
-    auto chunk = i.required("chunk", json::as_u64);
-    if (!chunk) return std::unexpected(chunk.error());
-    auto kind = i.required("kind", json::as_string);
-    if (!kind) return std::unexpected(kind.error());
-    if (*chunk < 2) return std::unexpected(Error{"chunk must be at least 2 bytes"});
-    if (*kind == "raw") {
-      const bridge::Bytes piece(*chunk, 0x5a);
-      for (std::uint64_t sent = 0; sent < *total; sent += *chunk) (*channel)->send(bridge::BytesReply{piece});
-    } else {
-      const std::string piece = "\"" + std::string(*chunk - 2, 'j') + "\"";
-      for (std::uint64_t sent = 0; sent < *total; sent += *chunk) (*channel)->send(bridge::JsonReply{piece});
-    }
-    return bridge::Answer(boost::json::value(nullptr));  // the end notice follows with the last copy
-  });
+  group->sync(
+      "echo",
+      [](bridge::Invocation& i) -> Result<bridge::Answer> {
+        const auto* bytes = std::get_if<bridge::Bytes>(&i.request().body);
+        if (bytes == nullptr) return std::unexpected(Error{"echo takes raw bytes"});
+        return bridge::Answer(bridge::BytesReply{*bytes});
+      },
+      bridge::DefaultGrant::granted);
+  group->async(
+      "stream",
+      [](bridge::Invocation& i) -> Result<bridge::Answer> {
+        auto channel = bridge::read_channel(i, "onMessage");
+        if (!channel) return std::unexpected(channel.error());
+        auto total = i.required("total", json::as_u64);
+        if (!total) return std::unexpected(total.error());
+        auto chunk = i.required("chunk", json::as_u64);
+        if (!chunk) return std::unexpected(chunk.error());
+        auto kind = i.required("kind", json::as_string);
+        if (!kind) return std::unexpected(kind.error());
+        if (*chunk < 2) return std::unexpected(Error{"chunk must be at least 2 bytes"});
+        if (*kind == "raw") {
+          const bridge::Bytes piece(*chunk, 0x5a);
+          for (std::uint64_t sent = 0; sent < *total; sent += *chunk)
+            (*channel)->send(bridge::BytesReply{piece});
+        } else {
+          const std::string piece = "\"" + std::string(*chunk - 2, 'j') + "\"";
+          for (std::uint64_t sent = 0; sent < *total; sent += *chunk)
+            (*channel)->send(bridge::JsonReply{piece});
+        }
+        return bridge::Answer(boost::json::value(nullptr));  // the end notice follows with the last copy
+      },
+      bridge::DefaultGrant::granted);
   return group;
 }
 

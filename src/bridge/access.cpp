@@ -57,6 +57,16 @@ std::optional<std::vector<config::Grant>> access_lookup(const config::AccessTabl
 
 AccessControl::AccessControl(config::AccessTables tables) : tables_(std::move(tables)) {}
 
+void AccessControl::set(config::AccessTables tables) {
+  std::lock_guard lock(mutex_);
+  tables_ = std::move(tables);
+}
+
+config::AccessTables AccessControl::tables() const {
+  std::lock_guard lock(mutex_);
+  return tables_;
+}
+
 std::optional<std::vector<config::Grant>> AccessControl::lookup(std::string_view command,
                                                                 std::string_view window_label,
                                                                 std::string_view webview_label,

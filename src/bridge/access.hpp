@@ -26,11 +26,14 @@ std::optional<std::vector<config::Grant>> access_lookup(const config::AccessTabl
                                                         std::string_view webview_label,
                                                         const OriginClass& origin);
 
-// The tables behind one mutex. They never change after construction, so the
-// lock only serialises readers.
+// The tables behind one mutex. They are set once, when every group is
+// registered and before the first call; until then nothing is allowed.
 class AccessControl {
  public:
+  AccessControl() = default;
   explicit AccessControl(config::AccessTables tables);
+  void set(config::AccessTables tables);
+  config::AccessTables tables() const;
 
   std::optional<std::vector<config::Grant>> lookup(std::string_view command, std::string_view window_label,
                                                    std::string_view webview_label,

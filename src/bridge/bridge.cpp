@@ -16,8 +16,7 @@
 
 namespace lomir::bridge {
 
-Bridge::Bridge(shell::App& app, config::AccessTables tables)
-    : app_(app), access_(std::move(tables)), remote_key_(random_key()), messages_(app.platform()) {
+Bridge::Bridge(shell::App& app) : app_(app), remote_key_(random_key()), messages_(app.platform()) {
   app.add_listener(shell::AppListener{[this](shell::App& a, const shell::RunEvent& event) {
                                         for (const auto& g : groups_.all()) g->on_run_event(a, event);
                                       },

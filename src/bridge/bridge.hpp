@@ -21,9 +21,12 @@ namespace lomir::bridge {
 class Bridge {
  public:
   // Hands every run event and ended page on to the groups.
-  Bridge(shell::App& app, config::AccessTables tables);
+  explicit Bridge(shell::App& app);
 
   CommandRegistry& groups() { return groups_; }
+  // The access tables, resolved from the catalogue of the registered groups
+  // once they are all in; nothing is allowed before.
+  AccessControl& access() { return access_; }
 
   // Wires the transports and page scripts into every web view the app builds.
   shell::WebViewHooks webview_hooks();

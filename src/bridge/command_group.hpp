@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 #include <string>
 
+#include "config/access_catalogue.hpp"
 #include "shell/app.hpp"
 #include "shell/run_event.hpp"
 #include "util/result.hpp"
@@ -24,6 +25,10 @@ class CommandGroup {
   // Runs the command named by `invocation`; false when the group has no such
   // command (the caller answers "Command … not found").
   virtual bool handle(Invocation& invocation) = 0;
+  // The commands it has, for the permission catalogue: each gets an `allow-`
+  // and a `deny-` permission, and those granted by default join the group's
+  // `default` set.
+  virtual config::GroupCommands commands() const { return {config::entry_key_of(name()), {}, {}}; }
   virtual void on_run_event(shell::App&, const shell::RunEvent&) {}
   // The document of web view `webview_label` was replaced: whatever the group
   // keeps for that page ends here (main thread).

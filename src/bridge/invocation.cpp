@@ -70,14 +70,21 @@ void Invocation::answer(Result<Answer> result) {
 
 void Invocation::reject(std::string message) { reply_->answer(error_reply(std::move(message))); }
 
-CommandTable& CommandTable::sync(std::string command, Handler handler) {
-  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), false});
+CommandTable& CommandTable::sync(std::string command, Handler handler, DefaultGrant grant) {
+  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), false, grant});
   return *this;
 }
 
-CommandTable& CommandTable::async(std::string command, Handler handler) {
-  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), true});
+CommandTable& CommandTable::async(std::string command, Handler handler, DefaultGrant grant) {
+  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), true, grant});
   return *this;
+}
+
+config::GroupCommands CommandTable::commands() const {
+  config::GroupCommands out{config::entry_key_of(name_), {}, {}};
+  for (const auto& [command, entry] : commands_)
+    (entry.grant == DefaultGrant::granted ? out.granted : out.ungranted).push_back(command);
+  return out;
 }
 
 bool CommandTable::handle(Invocation& invocation) {

@@ -1,7 +1,6 @@
 #include "config/access_catalogue.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
 
 #include "config/command_name.hpp"
@@ -10,78 +9,28 @@
 namespace lomir::config {
 namespace {
 
-// One command group as written down: the commands its `default` set allows,
-// in set order, and the commands it knows but no set grants. Every command
-// gets an `allow-` and a `deny-` permission.
-struct GroupSource {
-  std::string_view key;
-  std::vector<std::string_view> granted;
-  std::vector<std::string_view> ungranted;
-};
-
-const std::vector<GroupSource>& group_sources() {
-  static const std::vector<GroupSource> sources{
+// Commands the catalogue knows that no group here implements, kept so their
+// permissions exist as the studio was built against them. The granted ones
+// answer as an absent command does.
+const std::vector<GroupCommands>& without_handler() {
+  static const std::vector<GroupCommands> commands{
       {"core:app",
-       {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
-        "remove_listener", "supports_multiple_windows"},
+       {"register_listener", "remove_listener"},
        {"app_hide", "app_show", "default_window_icon", "fetch_data_store_identifiers", "remove_data_store",
         "set_app_theme", "set_dock_visibility"}},
-      {"core:event", {"listen", "unlisten", "emit", "emit_to"}, {}},
-      {"core:image", {"new", "from_bytes", "from_path", "rgba", "size"}, {}},
-      {"core:menu",
-       {"new",
-        "append",
-        "prepend",
-        "insert",
-        "remove",
-        "remove_at",
-        "items",
-        "get",
-        "popup",
-        "create_default",
-        "set_as_app_menu",
-        "set_as_window_menu",
-        "text",
-        "set_text",
-        "is_enabled",
-        "set_enabled",
-        "set_accelerator",
-        "set_as_windows_menu_for_nsapp",
-        "set_as_help_menu_for_nsapp",
-        "is_checked",
-        "set_checked",
-        "set_icon"},
-       {}},
-      {"core:path",
-       {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"},
-       {}},
-      {"core:resources", {"close"}, {}},
       {"core:tray",
        {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
         "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
         "set_show_menu_on_left_click"},
        {}},
       {"core:webview",
-       {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"},
+       {"internal_toggle_devtools"},
        {"clear_all_browsing_data", "create_webview", "create_webview_window", "print", "reparent",
         "set_webview_auto_resize", "set_webview_background_color", "set_webview_focus",
         "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide",
         "webview_show"}},
       {"core:window",
-       {"get_all_windows",    "scale_factor",
-        "inner_position",     "outer_position",
-        "inner_size",         "outer_size",
-        "is_fullscreen",      "is_minimized",
-        "is_maximized",       "is_focused",
-        "is_decorated",       "is_resizable",
-        "is_maximizable",     "is_minimizable",
-        "is_closable",        "is_visible",
-        "is_enabled",         "title",
-        "current_monitor",    "primary_monitor",
-        "monitor_from_point", "available_monitors",
-        "cursor_position",    "theme",
-        "is_always_on_top",   "activity_name",
-        "scene_identifier",   "internal_toggle_maximize"},
+       {"activity_name", "scene_identifier"},
        {"center",
         "close",
         "create",
@@ -113,7 +62,7 @@ const std::vector<GroupSource>& group_sources() {
         "set_maximizable",
         "set_min_size",
         "set_minimizable",
-        "set_overlay_icon",  // known to the catalogue, not implemented by the window group here
+        "set_overlay_icon",
         "set_position",
         "set_progress_bar",
         "set_resizable",
@@ -132,17 +81,13 @@ const std::vector<GroupSource>& group_sources() {
         "toggle_maximize",
         "unmaximize",
         "unminimize"}},
+      // Outside `core`: known, but the capability does not reach it.
       {"log", {"log"}, {}},
   };
-  return sources;
+  return commands;
 }
 
-// The `core` set pulls in the group sets in this order.
-constexpr std::string_view core_default[] = {
-    "core:path:default",      "core:event:default", "core:window:default",
-    "core:webview:default",   "core:app:default",   "core:image:default",
-    "core:resources:default", "core:menu:default",  "core:tray:default",
-};
+constexpr std::string_view core_key = "core";
 
 std::string kebab(std::string_view command) {
   std::string out(command);
@@ -150,8 +95,7 @@ std::string kebab(std::string_view command) {
   return out;
 }
 
-CatalogueEntry entry_from(const GroupSource& source) {
-  CatalogueEntry entry{std::string(source.key), {}, {"default", {}}};
+void add_commands(CatalogueEntry& entry, const GroupCommands& source) {
   auto add = [&](std::string_view command) {
     entry.permissions.push_back({"allow-" + kebab(command), {std::string(command)}, {}});
     entry.permissions.push_back({"deny-" + kebab(command), {}, {std::string(command)}});
@@ -161,7 +105,6 @@ CatalogueEntry entry_from(const GroupSource& source) {
     entry.default_set.permissions.push_back("allow-" + kebab(command));
   }
   std::ranges::for_each(source.ungranted, add);
-  return entry;
 }
 
 const CatalogueEntry* find_entry(const std::vector<CatalogueEntry>& catalogue, std::string_view key) {
@@ -205,14 +148,25 @@ void add_grant(std::map<std::string, std::vector<Grant>>& table, std::string nam
 
 }  // namespace
 
-const std::vector<CatalogueEntry>& permission_catalogue() {
-  static const std::vector<CatalogueEntry> catalogue = [] {
-    std::vector<CatalogueEntry> out;
-    out.push_back({"core", {}, {"default", {std::begin(core_default), std::end(core_default)}}});
-    for (const auto& source : group_sources()) out.push_back(entry_from(source));
-    return out;
-  }();
-  return catalogue;
+const std::vector<GroupCommands>& commands_without_handler() { return without_handler(); }
+
+std::string entry_key_of(const std::string& group) { return std::string(core_key) + ":" + group; }
+
+std::vector<CatalogueEntry> permission_catalogue(const std::vector<GroupCommands>& registered) {
+  std::vector<CatalogueEntry> out{{std::string(core_key), {}, {"default", {}}}};
+  auto add = [&](const GroupCommands& source) {
+    auto it = std::ranges::find(out, source.key, &CatalogueEntry::key);
+    if (it == out.end()) {
+      it = out.insert(out.end(), CatalogueEntry{source.key, {}, {"default", {}}});
+      // The `core` set pulls in the set of every group under it.
+      if (source.key.starts_with(std::string(core_key) + ":"))
+        out.front().default_set.permissions.push_back(source.key + ":default");
+    }
+    add_commands(*it, source);
+  };
+  std::ranges::for_each(registered, add);
+  std::ranges::for_each(without_handler(), add);
+  return out;
 }
 
 const std::vector<Capability>& capabilities() {
@@ -223,7 +177,7 @@ const std::vector<Capability>& capabilities() {
 }
 
 std::string group_of(const std::string& entry_key) {
-  constexpr std::string_view core = "core:";
+  const std::string core = std::string(core_key) + ":";
   return entry_key.starts_with(core) ? entry_key.substr(core.size()) : entry_key;
 }
 
@@ -248,8 +202,8 @@ Result<AccessTables> resolve_access_tables(const std::vector<CatalogueEntry>& ca
   return tables;
 }
 
-AccessTables resolve_access_tables() {
-  auto tables = resolve_access_tables(permission_catalogue(), capabilities());
+AccessTables resolve_access_tables(const std::vector<GroupCommands>& registered) {
+  auto tables = resolve_access_tables(permission_catalogue(registered), capabilities());
   // The catalogue is compiled in; a bad reference is a build fault.
   if (!tables) fatal("access tables: " + tables.error().message);
   return std::move(*tables);

@@ -39,11 +39,27 @@ struct Capability {
   std::optional<std::string> remote_url_pattern;
 };
 
-// The compiled-in catalogue (eleven entries) and capabilities (one).
-const std::vector<CatalogueEntry>& permission_catalogue();
+// The commands of one entry as a command group declares them: those its
+// `default` set grants, in set order, and the others. Every command gets an
+// `allow-` and a `deny-` permission.
+struct GroupCommands {
+  std::string key;  // `core:window`
+  std::vector<std::string> granted;
+  std::vector<std::string> ungranted;
+};
+
+// Commands the catalogue knows that no group of this program implements.
+const std::vector<GroupCommands>& commands_without_handler();
+
+// The catalogue of the registered groups' commands and those without a
+// handler: one entry per key, and `core`, whose `default` set holds every
+// `core:` entry's set. The capabilities (one) grant parts of it.
+std::vector<CatalogueEntry> permission_catalogue(const std::vector<GroupCommands>& registered);
 const std::vector<Capability>& capabilities();
 
-// Command group of an entry: its key without a leading `core:`.
+// Entry key of a command group (`core:<group>`), and the group of an entry:
+// its key without a leading `core:`.
+std::string entry_key_of(const std::string& group);
 std::string group_of(const std::string& entry_key);
 
 // Resolves every capability's references, sets recursively, into the allowed
@@ -51,5 +67,9 @@ std::string group_of(const std::string& entry_key);
 // reference or a set that contains itself.
 Result<AccessTables> resolve_access_tables(const std::vector<CatalogueEntry>& catalogue,
                                            const std::vector<Capability>& capabilities);
+
+// The compiled-in capabilities over the catalogue of `registered`; a bad
+// reference is a build fault (fatal).
+AccessTables resolve_access_tables(const std::vector<GroupCommands>& registered);
 
 }  // namespace lomir::config

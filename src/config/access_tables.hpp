@@ -27,7 +27,4 @@ struct AccessTables {
   bool has_app_manifest = false;
 };
 
-// Builds the tables from the compiled-in permission catalogue and capability.
-AccessTables resolve_access_tables();
-
 }  // namespace lomir::config

@@ -9,7 +9,6 @@ Context make_context() {
   ctx.settings = make_settings();
   ctx.package = make_package_info(ctx.settings);
   ctx.default_icon = default_window_icon();
-  ctx.access = resolve_access_tables();
   return ctx;
 }
 

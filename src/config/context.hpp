@@ -1,13 +1,12 @@
 #pragma once
 // Everything assembled from constants at startup: settings, package facts,
-// the default icon, the access tables, embedded assets.
+// the default icon, embedded assets. The access tables come later, from the
+// registered command groups.
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "config/access_tables.hpp"
 #include "config/image.hpp"
 #include "config/package_info.hpp"
 #include "config/settings.hpp"
@@ -17,11 +16,8 @@ namespace lomir::config {
 struct Context {
   Settings settings;
   PackageInfo package;
-  std::optional<std::vector<std::uint8_t>> app_icon;  // encoded image; none in this program
   Image default_icon;
-  AccessTables access;
   std::map<std::string, std::vector<std::uint8_t>> assets;  // path -> bytes; none embedded
-  std::optional<std::vector<std::string>> group_scripts;
 };
 
 // Built from constants only; any failed parse is a fatal error.

@@ -8,19 +8,13 @@
 #include "shell/extra_button_script.hpp"
 #include "shell/foreign_page.hpp"
 #include "shell/page_address.hpp"
+#include "shell/rgba_image.hpp"
 #include "shell/window_description.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
 #include "util/log.hpp"
 
 namespace lomir::shell {
-
-namespace {
-platform::RgbaImage rgba_of(const config::Image& image) {
-  const auto bytes = image.rgba();
-  return platform::RgbaImage{{bytes.begin(), bytes.end()}, image.width(), image.height()};
-}
-}  // namespace
 
 App::App(config::Context context, std::unique_ptr<platform::Platform> platform, std::string invoke_key,
          ListenerScripts listener_scripts)
@@ -31,7 +25,7 @@ App::App(config::Context context, std::unique_ptr<platform::Platform> platform, 
   platform::AboutInfo facts;
   facts.name = context_.package.name;
   facts.version = context_.package.version.text();
-  facts.icon = rgba_of(context_.default_icon);
+  facts.icon = rgba_image(context_.default_icon);
   platform_->set_application_facts(std::move(facts));
 }
 
@@ -160,7 +154,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   platform::WindowCallbacks callbacks;
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
   callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
-  auto native = platform_->create_window(window_description(record, rgba_of(context_.default_icon)),
+  auto native = platform_->create_window(window_description(record, rgba_image(context_.default_icon)),
                                          std::move(callbacks));
   if (!native) {
     logger()->error("Error creating window: {}", native.error().message);

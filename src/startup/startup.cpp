@@ -10,12 +10,12 @@
 #include "bridge/channel.hpp"
 #include "bridge/listener_scripts.hpp"
 #include "bridge/resources_group.hpp"
-#include "commands/app_group.hpp"
-#include "commands/event_group.hpp"
-#include "commands/image_group.hpp"
-#include "commands/menu_group.hpp"
-#include "commands/path_group.hpp"
-#include "commands/window_group.hpp"
+#include "commands/app/app_group.hpp"
+#include "commands/event/event_group.hpp"
+#include "commands/image/image_group.hpp"
+#include "commands/menu/menu_group.hpp"
+#include "commands/path/path_group.hpp"
+#include "commands/window/window_group.hpp"
 #include "util/fatal.hpp"
 #include "util/random.hpp"
 #include "util/thread_name.hpp"
@@ -69,13 +69,12 @@ Application build_application(Builder builder, config::Context context,
   auto check = [](const auto& r) {
     if (!r) fatal("error while running the application: Error(\"" + r.error().message + "\")");
   };
-  auto tables = context.access;
   Application out;
   out.app = std::make_unique<shell::App>(std::move(context), std::move(platform),
                                          std::move(builder.invoke_key), bridge::listener_scripts());
   shell::App& app = *out.app;
   app.set_setup_hook(std::move(builder.setup));
-  out.bridge = std::make_unique<bridge::Bridge>(app, std::move(tables));
+  out.bridge = std::make_unique<bridge::Bridge>(app);
   app.set_webview_hooks(out.bridge->webview_hooks());
 
   // The default application menu belongs here, before any group is registered.
@@ -94,6 +93,10 @@ Application build_application(Builder builder, config::Context context,
 
   out.bridge->groups().add(bridge::make_channel_group(channels));
   for (auto& group : builder.groups) out.bridge->groups().add(std::move(group));
+  // The catalogue is made of the groups as registered, so the tables follow them.
+  std::vector<config::GroupCommands> commands;
+  for (const auto& group : out.bridge->groups().all()) commands.push_back(group->commands());
+  out.bridge->access().set(config::resolve_access_tables(commands));
   check(out.bridge->groups().initialise(app));
   return out;
 }

@@ -5,8 +5,8 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include "bridge/bridge.hpp"
 #include "bridge/invocation.hpp"
-#include "config/access_tables.hpp"
 #include "harness/full_app.hpp"
 #include "harness/test_server.hpp"
 #include "util/json.hpp"
@@ -34,7 +34,7 @@ class AppSecurity : public testing::Test {
 
 TEST_F(AppSecurity, EveryGrantedCommandIsRefusedToAPageFromAnotherOrigin) {
   bj::array names;
-  for (const auto& [name, grants] : config::resolve_access_tables().allowed) names.emplace_back(name);
+  for (const auto& [name, grants] : app.bridge().access().tables().allowed) names.emplace_back(name);
   ASSERT_EQ(names.size(), 92u);
   TestServer other;
   server.add_page("/studio/",

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "commands/menu/accelerator.hpp"
+#include "commands/menu/menu_model.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 #include "platform/gtk/gtk_platform.hpp"
-#include "shell/accelerator.hpp"
-#include "shell/menu_model.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -34,7 +34,8 @@ MenuEntry item(std::string text, std::uint64_t token) {
 
 // As the shell hands it over: its default text and shortcut from the model.
 MenuEntry predefined(PredefinedAction action, std::optional<platform::AboutInfo> about = std::nullopt) {
-  return (*shell::MenuEntity::make_predefined(action, std::nullopt, std::move(about), ""))->snapshot();
+  return (*commands::menu::MenuEntity::make_predefined(action, std::nullopt, std::move(about), ""))
+      ->snapshot();
 }
 
 MenuEntry submenu(std::string text, std::vector<MenuEntry> children) {
@@ -147,7 +148,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto parsed = shell::parse_accelerator(c.text);
+    const auto parsed = commands::menu::parse_accelerator(c.text);
     const auto mapped = parsed ? platform::gtk::to_gdk_accelerator(*parsed) : std::nullopt;
     if (c.key == 0) {
       EXPECT_FALSE(mapped.has_value());
@@ -165,9 +166,9 @@ TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(platform::gtk::freedesktop_icon("NoSuchIcon"), nullptr);
-  for (const auto name : shell::system_icon_names()) {
-    SCOPED_TRACE(std::string(name));
-    const char* icon = platform::gtk::freedesktop_icon(name);
+  for (const auto& system : platform::system_icons) {
+    SCOPED_TRACE(std::string(system.name));
+    const char* icon = platform::gtk::freedesktop_icon(system.name);
     ASSERT_NE(icon, nullptr);
     GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
     EXPECT_NE(info, nullptr) << icon;

@@ -6,7 +6,7 @@
 
 #include <boost/json.hpp>
 
-#include "commands/image_arg.hpp"
+#include "commands/image/image_arg.hpp"
 #include "fuzz/finding.hpp"
 #include "shell/resource_table.hpp"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/path_ops.hpp"
+#include "commands/path/path_ops.hpp"
 #include "fuzz/finding.hpp"
 #include "util/utf8.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/image_arg.hpp"
+#include "commands/image/image_arg.hpp"
 #include "config/image.hpp"
 #include "harness.hpp"
 #include "util/json.hpp"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "commands/menu/menu_model.hpp"
 #include "harness.hpp"
-#include "shell/menu_model.hpp"
 #include "util/json.hpp"
 
 namespace lomir::testing {

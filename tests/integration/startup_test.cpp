@@ -3,25 +3,28 @@
 #include <set>
 #include <string>
 
+#include "config/access_catalogue.hpp"
+#include "config/command_name.hpp"
 #include "harness.hpp"
 
 namespace lomir::testing {
 namespace {
 
-// Every granted command reaches a handler, except the few granted here with no
+// Every granted command reaches a handler, except those granted with no
 // native counterpart, which answer as an absent command does.
 TEST(Startup, EveryGrantedCommandReachesAHandler) {
-  std::set<std::string> granted_not_implemented = {
-      "plugin:app|register_listener", "plugin:app|remove_listener", "plugin:window|activity_name",
-      "plugin:window|scene_identifier", "plugin:webview|internal_toggle_devtools"};
-  for (auto command : {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-                       "set_visible", "set_temp_dir_path", "set_icon_as_template",
-                       "set_icon_with_as_template", "set_show_menu_on_left_click"})
-    granted_not_implemented.insert(std::string("plugin:tray|") + command);
-
   Harness h;
+  const auto allowed = h.bridge().access().tables().allowed;
+  std::set<std::string> granted_not_implemented;
+  for (const auto& listed : config::commands_without_handler())
+    for (const auto& command : listed.granted)
+      if (auto name = config::CommandName{config::group_of(listed.key), command}.text();
+          allowed.contains(name))
+        granted_not_implemented.insert(name);
+  ASSERT_EQ(granted_not_implemented.size(), 17u);
+
   std::set<std::string> unanswered;
-  for (const auto& [name, grants] : h.app().context().access.allowed) {
+  for (const auto& [name, grants] : allowed) {
     auto answer = h.invoke(name);
     ASSERT_TRUE(answer) << name;
     if (answer->header("Shell-Response") != "error") continue;

@@ -1,11 +1,11 @@
-#include "shell/accelerator.hpp"
+#include "commands/menu/accelerator.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace lomir::shell {
+namespace lomir::commands::menu {
 namespace {
 
 using platform::MenuAccelerator;
@@ -88,4 +88,4 @@ TEST(Accelerator, KeysWithoutNativeFormAreRefused) {
 }
 
 }  // namespace
-}  // namespace lomir::shell
+}  // namespace lomir::commands::menu

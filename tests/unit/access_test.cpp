@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bridge/access.hpp"
@@ -16,161 +14,36 @@ using lomir::bridge::OriginClass;
 using lomir::config::AccessTables;
 using lomir::config::Grant;
 
-// The granted commands per group, in the order of each group's `default` set.
-const std::vector<std::pair<std::string, std::vector<std::string>>> kGranted{
-    {"app",
-     {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener", "remove_listener",
-      "supports_multiple_windows"}},
-    {"event", {"listen", "unlisten", "emit", "emit_to"}},
-    {"image", {"new", "from_bytes", "from_path", "rgba", "size"}},
-    {"menu",
-     {"new",
-      "append",
-      "prepend",
-      "insert",
-      "remove",
-      "remove_at",
-      "items",
-      "get",
-      "popup",
-      "create_default",
-      "set_as_app_menu",
-      "set_as_window_menu",
-      "text",
-      "set_text",
-      "is_enabled",
-      "set_enabled",
-      "set_accelerator",
-      "set_as_windows_menu_for_nsapp",
-      "set_as_help_menu_for_nsapp",
-      "is_checked",
-      "set_checked",
-      "set_icon"}},
-    {"path",
-     {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename", "is_absolute"}},
-    {"resources", {"close"}},
-    {"tray",
-     {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title", "set_visible",
-      "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-      "set_show_menu_on_left_click"}},
-    {"webview", {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
-    {"window", {"get_all_windows",    "scale_factor",
-                "inner_position",     "outer_position",
-                "inner_size",         "outer_size",
-                "is_fullscreen",      "is_minimized",
-                "is_maximized",       "is_focused",
-                "is_decorated",       "is_resizable",
-                "is_maximizable",     "is_minimizable",
-                "is_closable",        "is_visible",
-                "is_enabled",         "title",
-                "current_monitor",    "primary_monitor",
-                "monitor_from_point", "available_monitors",
-                "cursor_position",    "theme",
-                "is_always_on_top",   "activity_name",
-                "scene_identifier",   "internal_toggle_maximize"}},
-};
-
-const Grant kMainGrant{Grant::Context::local, std::nullopt, {"main"}, {}, std::nullopt};
 const OriginClass kLocal{true, ""};
 
-std::string allow_id(std::string command) {
-  std::ranges::replace(command, '_', '-');
-  return "allow-" + command;
-}
-
-const lomir::config::CatalogueEntry& entry(const std::string& key) {
-  const auto& catalogue = lomir::config::permission_catalogue();
-  auto it = std::ranges::find(catalogue, key, &lomir::config::CatalogueEntry::key);
-  EXPECT_NE(it, catalogue.end()) << key;
-  return *it;
-}
-
-TEST(AccessTables, AllowedTableIsExactlyTheGrantedCommands) {
-  const AccessTables tables = lomir::config::resolve_access_tables();
-  std::set<std::string> expected;
-  for (const auto& [group, commands] : kGranted)
-    for (const auto& c : commands) expected.insert("plugin:" + group + "|" + c);
-  ASSERT_EQ(expected.size(), 92u);
-
-  std::set<std::string> actual;
-  for (const auto& [name, grants] : tables.allowed) {
-    actual.insert(name);
-    EXPECT_EQ(grants, std::vector<Grant>{kMainGrant}) << name;
-  }
-  EXPECT_EQ(actual, expected);
-  EXPECT_TRUE(tables.denied.empty());
-  EXPECT_TRUE(tables.command_scopes.empty());
-  EXPECT_TRUE(tables.global_scopes.empty());
-  EXPECT_FALSE(tables.has_app_manifest);
-}
-
-TEST(AccessCatalogue, SetsAndUngrantedPermissions) {
-  EXPECT_EQ(lomir::config::permission_catalogue().size(), 11u);
-  EXPECT_EQ(entry("core").default_set.permissions,
-            (std::vector<std::string>{"core:path:default", "core:event:default", "core:window:default",
-                                      "core:webview:default", "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default", "core:tray:default"}));
-  EXPECT_EQ(entry("log").default_set.permissions, std::vector<std::string>{"allow-log"});
-
-  const std::vector<std::pair<std::string, std::size_t>> ungranted{
-      {"app", 7},       {"event", 0}, {"image", 0},    {"menu", 0},   {"path", 0},
-      {"resources", 0}, {"tray", 0},  {"webview", 14}, {"window", 50}};
-  for (std::size_t i = 0; i < kGranted.size(); ++i) {
-    const auto& [group, commands] = kGranted[i];
-    const auto& e = entry("core:" + group);
-    std::vector<std::string> set;
-    for (const auto& c : commands) set.push_back(allow_id(c));
-    EXPECT_EQ(e.default_set.permissions, set) << group;
-    // An allow- and a deny- permission for every known command.
-    EXPECT_EQ(e.permissions.size(), 2 * (commands.size() + ungranted[i].second)) << group;
-  }
-  const auto& window = entry("core:window").permissions;
-  for (const char* id :
-       {"allow-set-overlay-icon", "deny-set-overlay-icon", "allow-close", "allow-set-title-bar-style"})
-    EXPECT_NE(std::ranges::find(window, std::string(id), &lomir::config::Permission::id), window.end()) << id;
-}
-
-struct LookupCase {
-  const char* command;
-  const char* window;
-  const char* webview;
-  OriginClass origin;
-  bool allowed;
-};
-
-TEST(AccessLookup, CompiledInTables) {
-  const AccessControl acl(lomir::config::resolve_access_tables());
-  const OriginClass remote{false, "https://elsewhere.example/page"};
-  const std::vector<LookupCase> cases{
-      {"plugin:window|title", "main", "main", kLocal, true},
-      {"plugin:window|title", "Main", "main", kLocal, false},
-      {"plugin:window|title", "main2", "main", kLocal, false},
-      {"plugin:window|title", "main", "anything-at/all:_1", kLocal, true},
-      {"plugin:window|title", "main", "", kLocal, true},
-      {"plugin:window|title", "main", "main", remote, false},
-      {"plugin:path|join", "main", "main", remote, false},
-      {"plugin:Window|title", "main", "main", kLocal, false},
-      {"plugin:window|close", "main", "main", kLocal, false},
-      {"plugin:window|set_overlay_icon", "main", "main", kLocal, false},
-      {"plugin:app|app_hide", "main", "main", kLocal, false},
-      {"plugin:log|log", "main", "main", kLocal, false},
-      {"plugin:__SHELL_CHANNEL__|fetch", "main", "main", kLocal, false},
-      {"plugin:app|register_listener", "main", "main", kLocal, true},
-      {"plugin:window|title ", "main", "main", kLocal, false},
-      {"", "main", "main", kLocal, false},
+TEST(AccessCatalogue, BuiltFromTheRegisteredGroups) {
+  using namespace lomir::config;
+  const auto catalogue = permission_catalogue({{"core:g", {"x_y"}, {"z"}}, {"core:window", {"extra"}, {}}});
+  auto entry = [&](const std::string& key) {
+    auto it = std::ranges::find(catalogue, key, &CatalogueEntry::key);
+    EXPECT_NE(it, catalogue.end()) << key;
+    return it == catalogue.end() ? CatalogueEntry{} : *it;
   };
-  for (const auto& c : cases) {
-    auto grants = acl.lookup(c.command, c.window, c.webview, c.origin);
-    EXPECT_EQ(grants.has_value(), c.allowed) << c.command << " " << c.window << "/" << c.webview;
-    if (grants) {
-      EXPECT_EQ(*grants, std::vector<Grant>{kMainGrant});
-    }
-  }
-  for (const auto& c : kGranted[6].second)
-    EXPECT_TRUE(acl.lookup("plugin:tray|" + c, "main", "main", kLocal)) << c;
-  EXPECT_FALSE(acl.has_app_manifest());
-  // A label with an embedded NUL must not match on its prefix.
-  EXPECT_FALSE(acl.lookup("plugin:window|title", std::string("main\0x", 6), "main", kLocal));
+  const auto g = entry("core:g");
+  EXPECT_EQ(g.default_set.permissions, std::vector<std::string>{"allow-x-y"});
+  std::vector<std::string> ids;
+  for (const auto& p : g.permissions) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"allow-x-y", "deny-x-y", "allow-z", "deny-z"}));
+
+  // A registered group and the commands without a handler share one entry.
+  const auto window = entry("core:window");
+  EXPECT_EQ(window.default_set.permissions.front(), "allow-extra");
+  for (const char* id : {"allow-activity-name", "allow-set-overlay-icon", "deny-close"})
+    EXPECT_NE(std::ranges::find(window.permissions, std::string(id), &Permission::id),
+              window.permissions.end())
+        << id;
+
+  // `core` reaches every `core:` entry once, and `log` stays outside it.
+  const auto core = entry("core").default_set.permissions;
+  for (const char* set : {"core:g:default", "core:window:default", "core:tray:default"})
+    EXPECT_EQ(std::ranges::count(core, std::string(set)), 1) << set;
+  EXPECT_EQ(std::ranges::count(core, std::string("log:default")), 0);
+  EXPECT_EQ(entry("log").default_set.permissions, std::vector<std::string>{"allow-log"});
 }
 
 TEST(AccessLookup, GlobPatterns) {

@@ -86,7 +86,6 @@ TEST(Context, AssembledFromConstants) {
   const Context ctx = make_context();
   EXPECT_EQ(ctx.settings, make_settings());
   EXPECT_EQ(ctx.package, make_package_info(ctx.settings));
-  EXPECT_FALSE(ctx.app_icon);
   EXPECT_TRUE(ctx.assets.empty());
   // The icon is referenced, not copied.
   EXPECT_TRUE(ctx.default_icon.is_borrowed());

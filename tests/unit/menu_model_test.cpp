@@ -1,10 +1,10 @@
-#include "shell/menu_model.hpp"
+#include "commands/menu/menu_model.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace lomir::shell {
+namespace lomir::commands::menu {
 namespace {
 
 using platform::PredefinedAction;
@@ -171,4 +171,4 @@ TEST(MenuModel, DefaultMenuTree) {
 }
 
 }  // namespace
-}  // namespace lomir::shell
+}  // namespace lomir::commands::menu

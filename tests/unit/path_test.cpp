@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/path_dirs.hpp"
-#include "commands/path_ops.hpp"
+#include "commands/path/path_dirs.hpp"
+#include "commands/path/path_ops.hpp"
 #include "util/json.hpp"
 #include "util/utf8.hpp"
 

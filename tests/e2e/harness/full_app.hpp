@@ -29,6 +29,7 @@ class FullApp {
   FullApp& operator=(const FullApp&) = delete;
 
   shell::App& app() { return *application_.app; }
+  bridge::Bridge& bridge() { return *application_.bridge; }
   // Registers `group` in place of the group of the same name (before run()).
   void replace_group(std::shared_ptr<bridge::CommandGroup> group);
 
