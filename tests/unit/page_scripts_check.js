@@ -164,7 +164,13 @@ check('payload encoding', async () => {
   assert.equal(lastHeaders().get('Content-Type'), 'application/octet-stream')
   assert.deepEqual([...fetchCalls.at(-1).init.body], [7, 8])
   await internals.invoke('x', [1, 2])
+  assert.equal(lastHeaders().get('Content-Type'), 'application/octet-stream')
   assert.deepEqual([...fetchCalls.at(-1).init.body], [1, 2])
+  for (const notBytes of [[256], [-1], [1.5], ['1'], [1, null]]) {
+    await internals.invoke('x', notBytes)
+    assert.equal(lastHeaders().get('Content-Type'), 'application/json')
+    assert.equal(fetchCalls.at(-1).init.body, JSON.stringify(notBytes))
+  }
   const custom = { __SHELL_TO_IPC_KEY__: () => '__CHANNEL__:5' }
   await internals.invoke('x', {
     m: new Map([['a', 1]]), u: new Uint8Array([3]), b: new Uint8Array([4]).buffer, c: custom

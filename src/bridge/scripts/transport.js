@@ -72,12 +72,17 @@
     return false
   }
 
+  function isByte(item) {
+    return Number.isInteger(item) && item >= 0 && item <= 255
+  }
+
   function processIpcMessage(message) {
     if (message instanceof ArrayBuffer || ArrayBuffer.isView(message)) {
       return { contentType: 'application/octet-stream', data: message }
     }
-    if (Array.isArray(message)) {
+    if (Array.isArray(message) && message.every(isByte)) {
       // A fetch body made from an array would be its text ("1,2,3"), not its bytes.
+      // Other arrays go as JSON: as bytes, 256 would arrive as 0.
       return { contentType: 'application/octet-stream', data: Uint8Array.from(message) }
     }
     const data = needsReplacer(message, 0)

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include <libsoup/soup.h>
 
@@ -25,7 +27,14 @@ struct TestServer::State {
     guint delay_ms;
   };
   std::map<std::string, Plain, std::less<>> plain;
-  std::vector<std::string> reports;
+  // Reports in the order their pages sent them: each carries its document's time origin and a
+  // count, since concurrent fetches can reach the server out of order.
+  struct Report {
+    double time_origin;
+    long sequence;
+    std::string body;
+  };
+  std::vector<Report> reports;
   std::vector<std::string> paths;
   std::function<void(const std::string&)> on_report;
 };
@@ -72,7 +81,23 @@ void answer_plain(SoupServerMessage* message, const TestServer::State::Plain& pl
       });
 }
 
-void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+double query_number(GHashTable* query, const char* name) {
+  const auto* text = query != nullptr ? static_cast<const char*>(g_hash_table_lookup(query, name)) : nullptr;
+  return text != nullptr ? g_ascii_strtod(text, nullptr) : 0;
+}
+
+void keep_report(TestServer::State& state, GHashTable* query, std::string body) {
+  TestServer::State::Report report{query_number(query, "t"), static_cast<long>(query_number(query, "n")),
+                                   std::move(body)};
+  auto place = state.reports.end();
+  while (place != state.reports.begin() &&
+         std::tie(std::prev(place)->time_origin, std::prev(place)->sequence) >
+             std::tie(report.time_origin, report.sequence))
+    --place;
+  state.reports.insert(place, std::move(report));
+}
+
+void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer data) {
   auto& state = *static_cast<TestServer::State*>(data);
   state.paths.emplace_back(path);
   const std::string method = soup_server_message_get_method(message);
@@ -83,7 +108,7 @@ void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTabl
     std::string body(raw != nullptr ? raw : "", size);
     g_bytes_unref(bytes);
     respond(message, 204, "text/plain", "");
-    state.reports.push_back(body);
+    keep_report(state, query, body);
     if (state.on_report) state.on_report(body);
     return;
   }
@@ -173,7 +198,11 @@ std::string TestServer::origin() const {
 
 std::string TestServer::url(std::string_view path) const { return origin() + std::string(path); }
 
-std::vector<std::string> TestServer::reports() const { return state_->reports; }
+std::vector<std::string> TestServer::reports() const {
+  std::vector<std::string> bodies;
+  for (const auto& report : state_->reports) bodies.push_back(report.body);
+  return bodies;
+}
 
 void TestServer::on_report(std::function<void(const std::string&)> callback) {
   state_->on_report = std::move(callback);
@@ -202,7 +231,9 @@ int free_port() {
 std::string report_script() {
   return "function report(value) {"
          " const body = typeof value === 'string' ? value : JSON.stringify(value);"
-         " return fetch('/report', {method: 'POST', body, keepalive: true});"
+         " report.sent = (report.sent || 0) + 1;"
+         " const order = `t=${performance.timeOrigin}&n=${report.sent}`;"
+         " return fetch(`/report?${order}`, {method: 'POST', body, keepalive: true});"
          "}";
 }
 

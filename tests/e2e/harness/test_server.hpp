@@ -33,7 +33,7 @@ class TestServer {
   std::string origin() const;
   std::string url(std::string_view path) const;
 
-  // Bodies POSTed to /report, in arrival order.
+  // Bodies POSTed to /report, in the order the pages sent them (see report_script).
   std::vector<std::string> reports() const;
   // Runs on the main thread for every report, after it was recorded.
   void on_report(std::function<void(const std::string& body)> callback);
@@ -51,7 +51,9 @@ class TestServer {
 int free_port();
 
 // Page script defining report(value): POSTs the value (strings as they are,
-// anything else as JSON) to /report, surviving a navigation that follows.
+// anything else as JSON) to /report, surviving a navigation that follows. Each
+// report carries its document's time origin and a count, by which the server
+// orders reports that overtook each other on the way.
 std::string report_script();
 
 }  // namespace lomir::e2e
