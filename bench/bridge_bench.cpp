@@ -1,5 +1,5 @@
 // The bridge's own costs: one small command from request bytes to its HTTP
-// answer, and reading a 1,048,576-element `rgba` byte array argument.
+// answer or from a message to its answer script, and reading a 1,048,576-element `rgba` byte array argument.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -28,6 +28,20 @@ void BM_SmallCommand_FromSchemeRequest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SmallCommand_FromSchemeRequest);
+
+// The same command as the message transport delivers it, up to its answer script.
+void BM_SmallCommand_FromMessage(benchmark::State& state) {
+  const std::string message =
+      R"({"cmd":"plugin:app|version","callback":1,"error":2,"options":{},"payload":{},)"
+      R"("__SHELL_INVOKE_KEY__":")" +
+      harness().key() + "\"}";
+  for (auto _ : state) {
+    auto scripts = harness().post_message(message);
+    if (scripts.size() != 1) state.SkipWithError("no answer");
+    benchmark::DoNotOptimize(scripts.data());
+  }
+}
+BENCHMARK(BM_SmallCommand_FromMessage);
 
 constexpr std::size_t kElements = 1024 * 1024;
 
