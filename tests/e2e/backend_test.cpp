@@ -308,14 +308,16 @@ TEST_F(RelayedMessage, AnotherDocumentSendsOnlyWhatARefusalNeeds) {
                             server.url("/message.html")));
 }
 
-// A long message crosses in pieces and arrives whole: characters of any
-// width, a surrogate pair where a piece would end, and the messages after it
-// in the order they were posted.
-TEST_F(Backend, ALongMessageArrivesWholeAndInOrder) {
+// Short messages posted together cross together, a long one crosses in
+// pieces, and each arrives whole: characters of any width, a surrogate pair
+// where a piece would end, and every message in the order it was posted.
+TEST_F(Backend, MessagesArriveWholeAndInOrder) {
   server.add_page("/long.html",
                   page("<script>"
                        "const post = (m) => window.dispatchEvent(new CustomEvent("
                        "'lomir:ipc-message', {detail: m}));"
+                       "for (let i = 0; i < 300; ++i) post('s' + i);"
+                       "post('\\u00e9\\u4e2d\\u{1F600}');"
                        "post('a'.repeat(256 * 1024 - 1) + '\\u{1F600}' + '\\u00e9'.repeat(300000) + "
                        "'\\u4e2d'.repeat(200000) + 'end');"
                        "post('short');"
@@ -328,19 +330,25 @@ TEST_F(Backend, ALongMessageArrivesWholeAndInOrder) {
     description.ipc_handler = [&](const std::string&, platform::PageMessage message, std::string url) {
       EXPECT_EQ(url, server.url("/long.html"));
       messages.emplace_back(message.text());
-      if (messages.size() == 3) platform->exit(0);
+      if (messages.size() == 304) platform->exit(0);
     };
-    open("Long message", std::move(description));
+    open("Messages", std::move(description));
   });
   ASSERT_EQ(status, 0);
-  std::string first = std::string(256 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80";
-  for (int i = 0; i < 300000; ++i) first += "\xC3\xA9";
-  for (int i = 0; i < 200000; ++i) first += "\xE4\xB8\xAD";
-  first += "end";
-  ASSERT_EQ(messages.size(), 3u);
-  EXPECT_TRUE(messages[0] == first) << "first message differs, " << messages[0].size() << " bytes";
-  EXPECT_EQ(messages[1], "short");
-  EXPECT_TRUE(messages[2] == std::string(600000, 'b'));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) expected.push_back("s" + std::to_string(i));
+  expected.push_back("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  std::string long_one = std::string(256 * 1024 - 1, 'a') + "\xF0\x9F\x98\x80";
+  for (int i = 0; i < 300000; ++i) long_one += "\xC3\xA9";
+  for (int i = 0; i < 200000; ++i) long_one += "\xE4\xB8\xAD";
+  long_one += "end";
+  expected.push_back(long_one);
+  expected.push_back("short");
+  expected.push_back(std::string(600000, 'b'));
+  ASSERT_EQ(messages.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(messages[i] == expected[i])
+        << "message " << i << " differs, " << messages[i].size() << " bytes";
 }
 
 TEST_F(Backend, WindowOpenReturnsNullAndOpensNothing) {

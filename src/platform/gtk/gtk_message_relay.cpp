@@ -4,13 +4,17 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/gtk/glib_holders.hpp"
+
 #include <fmt/format.h>
 
 namespace lomir::platform::gtk {
 
 // The relay posts the document's URL and the message joined by a line
 // break: a parsed URL never holds one, and a string crosses to this process
-// cheaper than an object. A long message goes first in pieces of a few
+// cheaper than an object. Short messages of a local document posted in one
+// task go together as one array [url, message...] when the task ends: each
+// crossing costs both processes far more than the few bytes it carries. A long message goes first in pieces of a few
 // hundred KiB, each "\n<length of the whole>\n<piece>", and ends with the
 // usual form carrying the last piece: turning one long string into UTF-8
 // here would hold the main loop for seconds, a piece holds it for a few ms.
@@ -29,6 +33,7 @@ std::string relay_script(const std::string& local_test) {
       "  const handler = window.webkit.messageHandlers.ipc\n"
       "  const cap = {}\n"
       "  const pieceLength = 256 * 1024\n"
+      "  const maxBatch = 256\n"
       "  const held = []\n"
       "  let waiting = false\n"
       "  const sendHeld = () => {{\n"
@@ -46,6 +51,16 @@ std::string relay_script(const std::string& local_test) {
       "    waiting = false\n"
       "    sendHeld()\n"
       "  }}\n"
+      "  // Short local messages posted in one task cross together, as one array\n"
+      "  // [url, message...], when that task ends.\n"
+      "  let batch = []\n"
+      "  let batchLength = 0\n"
+      "  const flush = () => {{\n"
+      "    if (batch.length === 0) return\n"
+      "    post(batch.length === 1 ? documentUrl + '\\n' + batch[0] : [documentUrl, ...batch], false)\n"
+      "    batch = []\n"
+      "    batchLength = 0\n"
+      "  }}\n"
       "  const refusable = (message) => {{\n"
       "    let call = null\n"
       "    try {{ call = JSON.parse(message) }} catch {{}}\n"
@@ -62,6 +77,14 @@ std::string relay_script(const std::string& local_test) {
       "      return\n"
       "    }}\n"
       "    if (!local) return post(documentUrl + '\\n' + refusable(message), false)\n"
+      "    if (message.length <= pieceLength) {{\n"
+      "      if (batchLength + message.length > pieceLength || batch.length === maxBatch) flush()\n"
+      "      if (batch.length === 0) queueMicrotask(flush)\n"
+      "      batch.push(message)\n"
+      "      batchLength += message.length\n"
+      "      return\n"
+      "    }}\n"
+      "    flush()\n"
       "    let start = 0\n"
       "    while (message.length - start > pieceLength) {{\n"
       "      let end = start + pieceLength\n"
@@ -76,7 +99,33 @@ std::string relay_script(const std::string& local_test) {
       local_test, max_page_message, relay_next_piece, page_message_event);
 }
 
-std::optional<MessageRelay::Message> MessageRelay::take(JSCValue* value) {
+std::vector<MessageRelay::Message> MessageRelay::take(JSCValue* value) {
+  std::vector<Message> messages;
+  if (jsc_value_is_array(value)) {
+    // A batch: [url, message...].
+    const GObjectRef<JSCValue> length_value =
+        GObjectRef<JSCValue>::adopt(jsc_value_object_get_property(value, "length"));
+    const auto length = static_cast<unsigned>(jsc_value_to_int32(length_value.get()));
+    const GObjectRef<JSCValue> url =
+        GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, 0));
+    if (length < 2 || !jsc_value_is_string(url.get())) return messages;
+    const std::unique_ptr<char, decltype(&g_free)> page_url(jsc_value_to_string(url.get()), g_free);
+    messages.reserve(length - 1);
+    for (unsigned i = 1; i < length; ++i) {
+      const GObjectRef<JSCValue> item =
+          GObjectRef<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, i));
+      if (!jsc_value_is_string(item.get())) continue;
+      std::shared_ptr<const char> chars(jsc_value_to_string(item.get()), g_free);
+      const std::string_view text = chars.get();
+      messages.push_back({PageMessage(std::move(chars), text), page_url.get()});
+    }
+    return messages;
+  }
+  if (auto message = take_text(value)) messages.push_back(std::move(*message));
+  return messages;
+}
+
+std::optional<MessageRelay::Message> MessageRelay::take_text(JSCValue* value) {
   if (!jsc_value_is_string(value)) return std::nullopt;
   // GLib's allocator may be given back on any thread, so the text moves on
   // as it came.

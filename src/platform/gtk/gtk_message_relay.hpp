@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -32,12 +33,14 @@ class MessageRelay {
     std::string page_url;
   };
 
-  // One post of the relay: the message it completes, if any.
-  std::optional<Message> take(JSCValue* value);
+  // One post of the relay: the messages it completes, if any.
+  std::vector<Message> take(JSCValue* value);
   // Drops a message left half sent (its document is gone).
   void reset();
 
  private:
+  std::optional<Message> take_text(JSCValue* value);
+
   std::function<void()> next_piece_;
   std::string pieces_;  // a long message's text so far, at most one byte past the cap
 };

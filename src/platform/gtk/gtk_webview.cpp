@@ -394,10 +394,13 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
-  auto message = impl.relay_.take(webkit_javascript_result_get_js_value(result));
-  if (message)
-    impl.description_.ipc_handler(impl.description_.label, std::move(message->text),
-                                  std::move(message->page_url));
+  // A command may close the view while a batch is handed on.
+  const auto keep = impl.shared_from_this();
+  for (auto& message : impl.relay_.take(webkit_javascript_result_get_js_value(result))) {
+    if (impl.view_ == nullptr) return;
+    impl.description_.ipc_handler(impl.description_.label, std::move(message.text),
+                                  std::move(message.page_url));
+  }
 }
 
 void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
