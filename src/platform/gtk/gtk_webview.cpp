@@ -15,16 +15,6 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-webview";
 
-// Whether the document is one the shell trusts, settled once when it starts:
-// a document keeps its origin for life, and the property is defined before
-// any page script runs and cannot be redefined, so answers check a flag
-// instead of reading the location on every evaluation. Where it is missing
-// (no document script ran yet) the check fails.
-std::string local_page_flag_script(const std::string& test) {
-  return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", local_page_flag,
-                     test);
-}
-
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
 void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
@@ -87,21 +77,22 @@ void WebViewImpl::build(GtkContainer* parent) {
     return;
   }
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  std::vector<std::string> page_scripts{local_page_flag_script(description_.local_page_test)};
-  page_scripts.insert(page_scripts.end(), description_.user_scripts.begin(), description_.user_scripts.end());
-  for (const std::string& source : page_scripts) {
-    const UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                   nullptr));
+  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  for (const std::string& source : description_.user_scripts) {
+    const UserScript script(webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
   }
-  const std::string relay = relay_script(description_.local_page_test);
-  const UserScript relay_user_script(webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      relay_world, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content_.get(), relay_user_script.get());
-  g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", relay_world);
+  for (const std::string& source : description_.isolated_scripts) {
+    const UserScript script(
+        webkit_user_script_new_for_world(source.c_str(), frames, start, relay_world, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), script.get());
+  }
+  const std::string handler(page_message_handler);
+  g_signal_connect(content_.get(), ("script-message-received::" + handler).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), handler.c_str(),
+                                                                       relay_world);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme, route_scheme_request);
 
