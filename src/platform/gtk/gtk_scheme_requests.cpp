@@ -64,9 +64,10 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
       return;
     }
     // GLib takes the body over as it is, without a copy.
-    auto* body = new ResponseBody(std::move(response.body));
+    ResponseBody* body = GHandOff<ResponseBody>::make(std::move(response.body));
     const gsize length = body->size();
-    const GBytesHolder bytes(g_bytes_new_with_free_func(body->data(), length, delete_body, body));
+    const GBytesHolder bytes(
+        g_bytes_new_with_free_func(body->data(), length, GHandOff<ResponseBody>::destroy, body));
     const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     const auto held_native = GObjectRef<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
@@ -88,8 +89,6 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     webkit_uri_scheme_response_set_http_headers(native, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request_.get(), native);
   }
-
-  static void delete_body(gpointer body) { delete static_cast<ResponseBody*>(body); }
 
   GObjectRef<WebKitURISchemeRequest> request_;
   std::shared_ptr<PostQueue> queue_;

@@ -17,7 +17,7 @@ constexpr const char* kImplKey = "lomir-webview";
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
-void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
+using ImplHandOff = GHandOff<std::shared_ptr<WebViewImpl>>;
 
 // Shows `widget` in what `parent` leaves (all of a box's free space).
 void fill(GtkContainer* parent, GtkWidget* widget) {
@@ -71,8 +71,8 @@ void WebViewImpl::build(GtkContainer* parent) {
   if (const auto& refusal = sandbox_refusal()) {
     // No web process starts: the page area says why instead.
     GtkWidget* notice = make_sandbox_notice(*refusal);
-    g_object_set_data_full(G_OBJECT(notice), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
-                           release_impl);
+    g_object_set_data_full(G_OBJECT(notice), kImplKey, ImplHandOff::make(shared_from_this()),
+                           ImplHandOff::destroy);
     fill(parent, notice);
     return;
   }
@@ -116,8 +116,8 @@ void WebViewImpl::build(GtkContainer* parent) {
     const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
   }
-  g_object_set_data_full(G_OBJECT(view_), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
-                         release_impl);
+  g_object_set_data_full(G_OBJECT(view_), kImplKey, ImplHandOff::make(shared_from_this()),
+                         ImplHandOff::destroy);
   connect_signals();
 
   fill(parent, GTK_WIDGET(view_));
