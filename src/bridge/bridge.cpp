@@ -1,7 +1,9 @@
 #include "bridge/bridge.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fmt/format.h>
+#include <iterator>
 
 #include "bridge/channel.hpp"
 #include "bridge/decode.hpp"
@@ -28,7 +30,8 @@ Bridge::Bridge(shell::App& app) : app_(app), remote_key_(random_key()), messages
 
 shell::WebViewHooks Bridge::webview_hooks() {
   shell::WebViewHooks hooks;
-  hooks.page_scripts = [this](const std::string& window_label, const std::string& webview_label) {
+  hooks.page_scripts = [this](const std::string& window_label, const std::string& webview_label,
+                              const std::string& local_page_test) {
     PageScriptInputs inputs;
     inputs.invoke_key = app_.invoke_key();
     inputs.remote_key = remote_key_;
@@ -37,7 +40,10 @@ shell::WebViewHooks Bridge::webview_hooks() {
     inputs.freeze_prototype = app_.settings().freeze_prototype;
     for (const auto& record : app_.settings().windows)
       if (record.label == webview_label) inputs.zoom_hotkeys_enabled = record.zoom_hotkeys_enabled;
-    return render_page_scripts(inputs);
+    auto trust = render_trust_scripts(local_page_test);
+    shell::WebViewScripts scripts{{std::move(trust.local_page_flag)}, {std::move(trust.relay)}};
+    std::ranges::move(render_page_scripts(inputs), std::back_inserter(scripts.main_world));
+    return scripts;
   };
   hooks.ipc_scheme = [this](const std::string& label, platform::SchemeRequest request,
                             platform::SchemeResponder respond) {

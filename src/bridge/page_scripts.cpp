@@ -84,6 +84,18 @@ std::string render_transport_script(std::string_view invoke_key, std::string_vie
                      {"FETCH_CHANNEL_DATA_COMMAND", json_string_value(channel_fetch_command)}});
 }
 
+TrustScripts render_trust_scripts(std::string_view local_page_test) {
+  const std::string test(local_page_test);
+  return {
+      substitute(embedded::local_page_flag_js,
+                 {{"LOCAL_PAGE_FLAG", std::string(platform::local_page_flag)}, {"LOCAL_PAGE_TEST", test}}),
+      substitute(embedded::relay_js, {{"LOCAL_PAGE_TEST", test},
+                                      {"MESSAGE_HANDLER", std::string(platform::page_message_handler)},
+                                      {"MESSAGE_CAP", std::to_string(platform::max_page_message)},
+                                      {"NEXT_PIECE", std::string(platform::relay_next_piece)},
+                                      {"MESSAGE_EVENT", json_string_value(platform::page_message_event)}})};
+}
+
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
   std::vector<std::string> scripts;
   scripts.reserve(10 + inputs.extra_scripts.size());

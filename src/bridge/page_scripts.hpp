@@ -41,6 +41,16 @@ std::string json_parse_literal(std::string_view json_text);
 std::string render_transport_script(std::string_view invoke_key, std::string_view remote_key,
                                     std::string_view os_name = "linux");
 
+// The scripts that settle what a document is trusted with, for documents
+// that are local where `local_page_test` (a script condition) holds: the
+// main world's first, which settles platform::local_page_flag, and the
+// relay of page messages, for the web view's isolated world.
+struct TrustScripts {
+  std::string local_page_flag;
+  std::string relay;
+};
+TrustScripts render_trust_scripts(std::string_view local_page_test);
+
 // All scripts for one web view, in injection order: message port, base,
 // transport, metadata, core, path, event, window drag regions, print hook,
 // the web view's extra scripts, then zoom shortcuts when enabled.

@@ -131,12 +131,19 @@ inline constexpr std::size_t max_page_message = max_scheme_body;
 
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
 // The page hands a message to the shell by dispatching this DOM event on its
-// window with the message text as `detail`. The backend picks it up out of the
-// page's reach in the main frame only, together with the URL the document had
-// when it started; frames and other documents cannot post.
+// window with the message text as `detail`. A relay among the isolated
+// scripts picks it up out of the page's reach, in the main frame only, and
+// posts it with the URL the document had when it started ("<url>\n<text>")
+// to the engine's message handler `page_message_handler`, which only that
+// world has. A long message goes first in pieces ("\n<length>\n<piece>"),
+// each held back until the backend calls `relay_next_piece` in that world.
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
+inline constexpr std::string_view page_message_handler = "ipc";
+inline constexpr std::string_view relay_next_piece = "__lomirRelayNextPiece";
 
-// See WebViewDescription::local_page_test.
+// A read-only window property, true only in a document the shell trusts,
+// settled in every top-frame document by the first user script, before the
+// page's own scripts run. See WebView::evaluate_in_local_page.
 inline constexpr std::string_view local_page_flag = "__SHELL_LOCAL_PAGE__";
 
 // The text of one page message and what keeps it: a string of its own, or
@@ -215,8 +222,11 @@ inline constexpr std::string_view own_page_url = "about:blank";
 
 struct WebViewDescription {
   std::string label;
-  std::string url;                                             // loaded at creation
-  std::vector<std::string> user_scripts;                       // main frame, document start, in order
+  std::string url;                        // loaded at creation
+  std::vector<std::string> user_scripts;  // main frame, document start, in order
+  // Main frame, document start, in order, in a script world of their own
+  // that the page's scripts cannot reach; only they reach ipc_handler.
+  std::vector<std::string> isolated_scripts;
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
   MessageHandler ipc_handler;
   bool drag_drop_enabled = true;
@@ -230,11 +240,6 @@ struct WebViewDescription {
   std::function<void()> on_content_process_terminated;           // main thread
   // A main-frame load failed; the engine's own error page is not shown.
   std::function<void(LoadFailure)> on_load_failed;  // main thread
-  // A script condition that holds only in a document the shell trusts; see
-  // WebView::evaluate_in_local_page. Its value is settled in every top-frame
-  // document before the user scripts run, as the read-only window property
-  // `local_page_flag`.
-  std::string local_page_test = "false";
   // A new main-frame document at the URL took over the view (navigation,
   // reload, back or forward); what the previous document was given ends with
   // it. Main thread.

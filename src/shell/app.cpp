@@ -123,7 +123,11 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   if (!address) return std::unexpected(address.error());
 
   auto view = webview_description(record, *address);
-  if (hooks_.page_scripts) view.user_scripts = hooks_.page_scripts(label, label);
+  if (hooks_.page_scripts) {
+    auto scripts = hooks_.page_scripts(label, label, local_page_test(frontend));
+    view.user_scripts = std::move(scripts.main_world);
+    view.isolated_scripts = std::move(scripts.isolated);
+  }
   view.schemes.emplace_back("shell", [this](const std::string& webview, platform::SchemeRequest req,
                                             platform::SchemeResponder respond) {
     answer_asset(webview, std::move(req), std::move(respond));
@@ -145,7 +149,6 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   view.on_load_failed = [this, label](const platform::LoadFailure& failure) {
     on_load_failed(label, failure);
   };
-  view.local_page_test = local_page_test(frontend);
   {
     std::lock_guard lock(origins_mutex_);
     origins_.insert_or_assign(label, window_origin(*address));

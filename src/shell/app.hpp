@@ -25,9 +25,17 @@ struct ShellEnv {
   std::vector<std::string> args;
 };
 
+// The scripts of one web view, in injection order.
+struct WebViewScripts {
+  std::vector<std::string> main_world;  // the first settles platform::local_page_flag
+  std::vector<std::string> isolated;    // the relay of the page's messages
+};
+
 // What the bridge adds to every web view it prepares.
 struct WebViewHooks {
-  std::function<std::vector<std::string>(const std::string& window_label, const std::string& webview_label)>
+  // For documents that are local where the script condition `local_page_test` holds.
+  std::function<WebViewScripts(const std::string& window_label, const std::string& webview_label,
+                               const std::string& local_page_test)>
       page_scripts;
   platform::SchemeHandler ipc_scheme;
   platform::MessageHandler ipc_message;

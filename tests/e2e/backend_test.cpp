@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bridge/page_scripts.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/processes.hpp"
 #include "harness/test_server.hpp"
@@ -259,6 +260,13 @@ TEST_F(Backend, SchemeRequestReachesItsHandlerAndTheAnswerReachesThePage) {
       boost::json::parse(R"({"status":200,"type":"application/json","shell":"ok","body":"{\"echo\":41}"})"));
 }
 
+// The scripts that relay messages, for documents that are local where `local_page_test` holds.
+void relay_messages(platform::WebViewDescription& description, const std::string& local_page_test) {
+  auto trust = bridge::render_trust_scripts(local_page_test);
+  description.user_scripts.insert(description.user_scripts.begin(), std::move(trust.local_page_flag));
+  description.isolated_scripts = {std::move(trust.relay)};
+}
+
 // Only the message event reaches the handler; the page itself has no native
 // handler to post to. A document that is not local sends only what a refusal
 // needs of a call, whatever else it carries.
@@ -278,7 +286,7 @@ class RelayedMessage : public Backend {
     std::vector<std::tuple<std::string, std::string, std::string>> messages;
     const int status = run([&] {
       auto description = showing(server.url("/message.html"));
-      description.local_page_test = local_page_test;
+      relay_messages(description, local_page_test);
       description.ipc_handler = [&](const std::string& label, platform::PageMessage message,
                                     std::string url) {
         messages.emplace_back(label, std::string(message.text()), std::move(url));
@@ -326,7 +334,7 @@ TEST_F(Backend, MessagesArriveWholeAndInOrder) {
   std::vector<std::string> messages;
   const int status = run([&] {
     auto description = showing(server.url("/long.html"));
-    description.local_page_test = "true";
+    relay_messages(description, "true");
     description.ipc_handler = [&](const std::string&, platform::PageMessage message, std::string url) {
       EXPECT_EQ(url, server.url("/long.html"));
       messages.emplace_back(message.text());

@@ -1,5 +1,7 @@
 // The GObject reference holder: each holder owns exactly one reference, so
 // an object lives exactly as long as its last holder (or borrower's own).
+// Data handed to GLib lives until GLib lets go of it or a callback takes it
+// back, and is deleted exactly once.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -43,6 +45,54 @@ TEST(GObjectRef, EmptyHoldersAndNullObjectsHoldNothing) {
   GObjectRef<GObject> empty;
   GObjectRef<GObject> copy = empty;
   EXPECT_EQ(copy.get(), nullptr);
+}
+
+// Counts its own deletions.
+struct Tracked {
+  explicit Tracked(int& deleted) : deleted(deleted) {}
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  ~Tracked() { ++deleted; }
+  int& deleted;
+};
+
+TEST(GHandOff, DataLivesUntilGLibLetsGoOrACallbackTakesItBack) {
+  struct Case {
+    const char* what;
+    // Hands the data to GLib, then lets it go, checking it was alive before.
+    void (*hand_over_and_release)(Tracked* data, int& deleted);
+  };
+  const Case cases[] = {
+      {"object data, let go when the object is finalised",
+       [](Tracked* data, int& deleted) {
+         GObject* object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+         g_object_set_data_full(object, "tracked", data, GHandOff<Tracked>::destroy);
+         EXPECT_EQ(deleted, 0);
+         g_object_unref(object);
+       }},
+      {"a signal handler's data, let go when it is disconnected",
+       [](Tracked* data, int& deleted) {
+         GObject* object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+         const gulong handler =
+             g_signal_connect_data(object, "notify", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer) {}),
+                                   data, GHandOff<Tracked>::closure_destroy, GConnectFlags(0));
+         EXPECT_EQ(deleted, 0);
+         g_signal_handler_disconnect(object, handler);
+         EXPECT_EQ(deleted, 1);
+         g_object_unref(object);
+       }},
+      {"taken back by the callback that ends its use",
+       [](Tracked* data, int& deleted) {
+         const auto taken = GHandOff<Tracked>::take(static_cast<gpointer>(data));
+         EXPECT_EQ(&taken->deleted, &deleted);
+         EXPECT_EQ(deleted, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    int deleted = 0;
+    c.hand_over_and_release(GHandOff<Tracked>::make(deleted), deleted);
+    EXPECT_EQ(deleted, 1) << c.what;
+  }
 }
 
 }  // namespace

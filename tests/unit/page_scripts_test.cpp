@@ -1,6 +1,7 @@
 #include "bridge/page_scripts.hpp"
 
 #include "bridge/listener_scripts.hpp"
+#include "node_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -120,21 +121,8 @@ TEST(PageScripts, SubstituteIsOnePassAndKeepsUnknownTokens) {
 
 // --- the scripts themselves, run by node when it is installed ---------------
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (const auto n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-      output.append(buffer, n);
-    }
-    output += "\nexit status " + std::to_string(::pclose(pipe));
-  }
-  return output;
-}
-
-// scripts/setup.sh installs node; a machine without it fails these checks
-// rather than passing them unseen.
-bool node_available() { return std::system("node --version > /dev/null 2>&1") == 0; }
+using lomir::testing::node_available;
+using lomir::testing::run_command;
 
 fs::path script_file(const fs::path& dir, std::size_t index) {
   return dir / ((index < 10 ? "0" : "") + std::to_string(index) + ".js");
@@ -158,7 +146,7 @@ TEST(PageScriptsInNode, EveryRenderedScriptParses) {
   const auto scripts = render_page_scripts(inputs);
   const auto dir = write_scripts(scripts);
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    const auto output = run("node --check '" + script_file(dir, i).string() + "'");
+    const auto output = run_command("node --check '" + script_file(dir, i).string() + "'");
     EXPECT_TRUE(output.ends_with("exit status 0")) << "script " << i << ":\n" << output;
   }
   fs::remove_all(dir);
@@ -176,8 +164,8 @@ TEST(PageScriptsInNode, FakePageSessionPassesEveryCheck) {
   const std::uint32_t ids[] = {3, 4};
   std::ofstream(dir / "listeners" / "delivery.js") << render_listener_delivery("doc:saved", "7", ids);
   // `timeout` guards against a script fault that never settles.
-  const auto output =
-      run("timeout 120 node '" + checker.string() + "' '" + dir.string() + "' '" + std::string(key) + "'");
+  const auto output = run_command("timeout 120 node '" + checker.string() + "' '" + dir.string() + "' '" +
+                                  std::string(key) + "'");
   EXPECT_TRUE(output.ends_with("exit status 0")) << output;
   fs::remove_all(dir);
 }

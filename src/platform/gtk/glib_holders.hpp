@@ -1,7 +1,8 @@
 #pragma once
 // Owners for what GLib hands out: a GObject reference, a g_free'd text, a
 // GError and the like are given back when their holder goes, on every way
-// out of a scope.
+// out of a scope. And the other way, heap data handed to GLib for a
+// callback (GHandOff).
 #include <memory>
 #include <utility>
 
@@ -58,6 +59,22 @@ class GObjectRef {
  private:
   explicit GObjectRef(T* object) : object_(object) {}
   T* object_ = nullptr;
+};
+
+// Heap data handed to GLib as a callback's gpointer. GLib deletes what it
+// was given through `destroy` (a GDestroyNotify) or `closure_destroy` (a
+// GClosureNotify); where no one is told, the callback that ends the data's
+// use takes it back with `take`.
+template <typename T>
+struct GHandOff {
+  static T* give(std::unique_ptr<T> object) { return object.release(); }
+  template <typename... Args>
+  static T* make(Args&&... args) {
+    return give(std::make_unique<T>(std::forward<Args>(args)...));
+  }
+  static std::unique_ptr<T> take(gpointer data) { return std::unique_ptr<T>(static_cast<T*>(data)); }
+  static void destroy(gpointer data) { take(data); }
+  static void closure_destroy(gpointer data, GClosure*) { take(data); }
 };
 
 }  // namespace lomir::platform::gtk

@@ -19,16 +19,16 @@ class BodyRead {
  public:
   static void start(GInputStream* stream, SchemeBodyReceiver done) {
     if (stream == nullptr) return done({}, false);
-    (new BodyRead(stream, std::move(done)))->read_available();
+    GHandOff<BodyRead>::make(stream, std::move(done))->read_available();
   }
 
+  // Made by start only: a read owns itself until it hands the body over.
+  BodyRead(GInputStream* stream, SchemeBodyReceiver done)
+      : stream_(GObjectRef<GInputStream>::ref(stream)), done_(std::move(done)) {}
   BodyRead(const BodyRead&) = delete;
   BodyRead& operator=(const BodyRead&) = delete;
 
  private:
-  BodyRead(GInputStream* stream, SchemeBodyReceiver done)
-      : stream_(GObjectRef<GInputStream>::ref(stream)), done_(std::move(done)) {}
-
   // Room for the next read: small at first, then as much again as was
   // read, so a small body never pays for a large zeroed buffer and a large
   // one takes few reads.
@@ -79,7 +79,7 @@ class BodyRead {
     filled_ += static_cast<std::size_t>(std::max<gssize>(read, 0));
     if (read > 0 && filled_ <= max_scheme_body) return true;
     if (error != nullptr) logger()->error("failed to read a request body: {}", error->message);
-    std::unique_ptr<BodyRead> done(this);
+    const auto finished = GHandOff<BodyRead>::take(this);
     const bool too_large = filled_ > max_scheme_body;
     if (too_large)
       body_ = {};

@@ -142,8 +142,6 @@ struct ItemAction {
   std::optional<AboutInfo> about;
 };
 
-void release_action(gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }
-
 // A record's fields, with the application's own name, version and icon
 // where it leaves them out.
 AboutInfo about_to_show(const std::optional<AboutInfo>& record, const AboutInfo& defaults) {
@@ -312,11 +310,11 @@ struct Builder {
       // Ctrl+Q is always bound by the platform itself; the Quit item only shows it.
       bind(item, label, *accel, entry.kind == Kind::predefined && entry.action == PredefinedAction::quit);
     }
-    auto* action = new ItemAction{services,     window,
-                                  entry.kind,   entry.token,
-                                  entry.action, entry.kind == Kind::predefined ? entry.about : std::nullopt};
-    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), action, release_action,
-                          GConnectFlags(0));
+    ItemAction* action =
+        GHandOff<ItemAction>::make(services, window, entry.kind, entry.token, entry.action,
+                                   entry.kind == Kind::predefined ? entry.about : std::nullopt);
+    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), action,
+                          GHandOff<ItemAction>::closure_destroy, GConnectFlags(0));
     return item;
   }
 
@@ -350,10 +348,9 @@ struct Popup {
 };
 
 gboolean finish_popup(gpointer data) {
-  auto* popup = static_cast<Popup*>(data);
+  const auto popup = GHandOff<Popup>::take(data);
   if (popup->dismissed) popup->dismissed();
   gtk_widget_destroy(popup->menu.get());
-  delete popup;
   return G_SOURCE_REMOVE;
 }
 
@@ -414,7 +411,7 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   } else if (pointer != nullptr) {
     gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }
-  auto* popup = new Popup{std::move(dismissed), GObjectRef<GtkWidget>::ref(shell)};
+  Popup* popup = GHandOff<Popup>::make(std::move(dismissed), GObjectRef<GtkWidget>::ref(shell));
   g_signal_connect(shell, "deactivate", G_CALLBACK(on_popup_deactivate), popup);
   // Asked for by the page rather than by an input event: the menu still
   // needs one to take the pointer and keyboard from.

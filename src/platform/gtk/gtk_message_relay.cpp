@@ -6,99 +6,15 @@
 
 #include "platform/gtk/glib_holders.hpp"
 
-#include <fmt/format.h>
-
 namespace lomir::platform::gtk {
 
-// The relay posts the document's URL and the message joined by a line
-// break: a parsed URL never holds one, and a string crosses to this process
-// cheaper than an object. Short messages of a local document posted in one
-// task go together as one array [url, message...] when the task ends: each
-// crossing costs both processes far more than the few bytes it carries. A long message goes first in pieces of a few
-// hundred KiB, each "\n<length of the whole>\n<piece>", and ends with the
-// usual form carrying the last piece: turning one long string into UTF-8
-// here would hold the main loop for seconds, a piece holds it for a few ms.
-// After a piece the relay holds back what follows until this process asks
-// for it, since the engine hands over all that has arrived in one main-loop
-// turn. A piece never ends inside a surrogate pair. The relay judges what it
-// can before anything crosses: a message over the cap never does, and a
-// document that is not local, whose calls are only ever refused, sends only
-// what the refusal needs (the command, the callback ids and the key),
-// however large the call.
-std::string relay_script(const std::string& local_test) {
-  return fmt::format(
-      "(() => {{\n"
-      "  const documentUrl = window.location.href\n"
-      "  const local = ({}) === true\n"
-      "  const handler = window.webkit.messageHandlers.ipc\n"
-      "  const cap = {}\n"
-      "  const pieceLength = 256 * 1024\n"
-      "  const maxBatch = 256\n"
-      "  const held = []\n"
-      "  let waiting = false\n"
-      "  const sendHeld = () => {{\n"
-      "    while (!waiting && held.length > 0) {{\n"
-      "      const [text, piece] = held.shift()\n"
-      "      handler.postMessage(text)\n"
-      "      waiting = piece\n"
-      "    }}\n"
-      "  }}\n"
-      "  const post = (text, piece) => {{\n"
-      "    held.push([text, piece])\n"
-      "    sendHeld()\n"
-      "  }}\n"
-      "  window.{} = () => {{\n"
-      "    waiting = false\n"
-      "    sendHeld()\n"
-      "  }}\n"
-      "  // Short local messages posted in one task cross together, as one array\n"
-      "  // [url, message...], when that task ends.\n"
-      "  let batch = []\n"
-      "  let batchLength = 0\n"
-      "  const flush = () => {{\n"
-      "    if (batch.length === 0) return\n"
-      "    post(batch.length === 1 ? documentUrl + '\\n' + batch[0] : [documentUrl, ...batch], false)\n"
-      "    batch = []\n"
-      "    batchLength = 0\n"
-      "  }}\n"
-      "  const refusable = (message) => {{\n"
-      "    let call = null\n"
-      "    try {{ call = JSON.parse(message) }} catch {{}}\n"
-      "    if (call === null || typeof call !== 'object' || Array.isArray(call)) return 'null'\n"
-      "    const {{ cmd, callback, error, __SHELL_INVOKE_KEY__ }} = call\n"
-      "    return JSON.stringify({{ cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__ }})\n"
-      "  }}\n"
-      "  window.addEventListener('{}', (event) => {{\n"
-      "    const message = event.detail\n"
-      "    if (typeof message !== 'string') return\n"
-      "    // Each UTF-16 unit is at least one byte of the message's UTF-8.\n"
-      "    if (message.length > cap) {{\n"
-      "      console.error(`message is larger than ${{cap}} bytes`)\n"
-      "      return\n"
-      "    }}\n"
-      "    if (!local) return post(documentUrl + '\\n' + refusable(message), false)\n"
-      "    if (message.length <= pieceLength) {{\n"
-      "      if (batchLength + message.length > pieceLength || batch.length === maxBatch) flush()\n"
-      "      if (batch.length === 0) queueMicrotask(flush)\n"
-      "      batch.push(message)\n"
-      "      batchLength += message.length\n"
-      "      return\n"
-      "    }}\n"
-      "    flush()\n"
-      "    let start = 0\n"
-      "    while (message.length - start > pieceLength) {{\n"
-      "      let end = start + pieceLength\n"
-      "      const unit = message.charCodeAt(end - 1)\n"
-      "      if (unit >= 0xd800 && unit <= 0xdbff) end--\n"
-      "      post('\\n' + message.length + '\\n' + message.slice(start, end), true)\n"
-      "      start = end\n"
-      "    }}\n"
-      "    post(documentUrl + '\\n' + (start === 0 ? message : message.slice(start)), false)\n"
-      "  }}, true)\n"
-      "}})()\n",
-      local_test, max_page_message, relay_next_piece, page_message_event);
-}
-
+// Short messages of a local document posted in one task come together as
+// one array [<document URL>, <text>...]. Otherwise a whole message, or the
+// last piece of a long one, comes as "<document URL>\n<text>"; each piece
+// before it as "\n<length of the whole>\n<piece>", and the relay sends the
+// next only when asked: the engine hands over all that has arrived in one
+// main-loop turn, and turning one long string into UTF-8 here would hold the
+// loop for seconds, a piece for a few ms.
 std::vector<MessageRelay::Message> MessageRelay::take(JSCValue* value) {
   std::vector<Message> messages;
   if (jsc_value_is_array(value)) {

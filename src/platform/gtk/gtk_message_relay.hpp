@@ -1,8 +1,9 @@
 #pragma once
-// The page's messages are relayed from a script world of their own: the page
-// cannot reach it, frames do not get it, and it remembers the URL its
-// document started with, so a message is judged by the document that sent
-// it, not by whatever the view shows by the time it arrives.
+// The page's messages are relayed from a script world of their own (the
+// description's isolated scripts): the page cannot reach it, frames do not
+// get it, and it remembers the URL its document started with, so a message
+// is judged by the document that sent it, not by whatever the view shows by
+// the time it arrives.
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,11 +16,6 @@
 namespace lomir::platform::gtk {
 
 inline constexpr const char* relay_world = "lomir-relay";
-// What the relay's world calls to send on after a piece of a long message.
-inline constexpr const char* relay_next_piece = "__lomirRelayNextPiece";
-
-// The relay, for documents that are local where `local_test` holds.
-std::string relay_script(const std::string& local_test);
 
 // Turns what the relay posts into messages. Main thread.
 class MessageRelay {

@@ -128,7 +128,7 @@ class GtkPlatform final : public Platform {
           if (auto queue = due->queue.lock()) queue->post(std::move(due->task));
           return G_SOURCE_REMOVE;
         },
-        new Due{queue_, std::move(task)}, [](gpointer data) { delete static_cast<Due*>(data); });
+        GHandOff<Due>::make(queue_, std::move(task)), GHandOff<Due>::destroy);
   }
 
   void exit(int status) override {

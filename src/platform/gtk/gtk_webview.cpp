@@ -1,15 +1,7 @@
 #include "platform/gtk/gtk_webview.hpp"
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <strings.h>
-#include <thread>
-
 #include <fmt/format.h>
 
-#include "platform/gtk/gtk_body_read.hpp"
 #include "platform/gtk/gtk_load_failure.hpp"
 #include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_screen.hpp"
@@ -23,19 +15,9 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-webview";
 
-// Whether the document is one the shell trusts, settled once when it starts:
-// a document keeps its origin for life, and the property is defined before
-// any page script runs and cannot be redefined, so answers check a flag
-// instead of reading the location on every evaluation. Where it is missing
-// (no document script ran yet) the check fails.
-std::string local_page_flag_script(const std::string& test) {
-  return fmt::format("Object.defineProperty(window, '{}', {{ value: ({}) === true }})\n", local_page_flag,
-                     test);
-}
-
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
-void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WebViewImpl>*>(data); }
+using ImplHandOff = GHandOff<std::shared_ptr<WebViewImpl>>;
 
 // Shows `widget` in what `parent` leaves (all of a box's free space).
 void fill(GtkContainer* parent, GtkWidget* widget) {
@@ -46,92 +28,6 @@ void fill(GtkContainer* parent, GtkWidget* widget) {
   }
   gtk_widget_show(widget);
 }
-
-// Header text that libsoup would refuse (it must not break the response).
-bool header_is_sendable(const std::string& name, const std::string& value) {
-  const auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-  return !name.empty() && std::ranges::none_of(name, bad) && std::ranges::none_of(value, bad) &&
-         name.find(':') == std::string::npos;
-}
-
-// One scheme request waiting for its answer. The responder may run on any
-// thread; the answer is handed to WebKit on the main thread.
-class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
- public:
-  PendingRequest(WebKitURISchemeRequest* request, std::shared_ptr<PostQueue> queue,
-                 std::weak_ptr<WebViewImpl> view)
-      : request_(GObjectRef<WebKitURISchemeRequest>::ref(request)),
-        queue_(std::move(queue)),
-        view_(std::move(view)),
-        main_thread_(std::this_thread::get_id()) {}
-
-  PendingRequest(const PendingRequest&) = delete;
-  PendingRequest& operator=(const PendingRequest&) = delete;
-
-  // A responder dropped without an answer leaves the request open (the page
-  // keeps waiting); the portable side fails a request it will not answer
-  // (SchemeResponse::failed) instead. The request is let go of on the main
-  // thread only: from another thread its reference goes to
-  // a task there, and once the loop has ended it is left alone.
-  ~PendingRequest() {
-    if (std::this_thread::get_id() == main_thread_) return;
-    queue_->post([request = request_.release()] { GObjectRef<WebKitURISchemeRequest>::adopt(request); });
-  }
-
-  void answer(SchemeResponse response) {
-    if (answered_.exchange(true)) {
-      logger()->error("a scheme request was answered twice");
-      return;
-    }
-    queue_->run_or_post([self = shared_from_this(), response = std::move(response)]() mutable {
-      self->finish(std::move(response));
-    });
-  }
-
- private:
-  void finish(SchemeResponse response) {
-    const auto view = view_.lock();
-    if (!view || !view->alive()) return;  // the view is gone: nobody to answer
-    if (response.failed) {
-      // The engine lets go of the request and its unread body at once.
-      const GErrorHolder error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "refused"));
-      webkit_uri_scheme_request_finish_error(request_.get(), error.get());
-      return;
-    }
-    // GLib takes the body over as it is, without a copy.
-    auto* body = new ResponseBody(std::move(response.body));
-    const gsize length = body->size();
-    const GBytesHolder bytes(g_bytes_new_with_free_func(body->data(), length, delete_body, body));
-    const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    const auto held_native = GObjectRef<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-    WebKitURISchemeResponse* native = held_native.get();
-    webkit_uri_scheme_response_set_status(native, response.status, nullptr);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) {
-      if (!header_is_sendable(name, value)) {
-        logger()->error("dropped an unsendable response header `{}`", name);
-        continue;
-      }
-      soup_message_headers_append(headers, name.c_str(), value.c_str());
-      if (strcasecmp(name.c_str(), "Content-Type") == 0) {
-        // WebKit wants the bare media type here; the full value stays a header.
-        const std::string media_type = value.substr(0, value.find(';'));
-        webkit_uri_scheme_response_set_content_type(native, media_type.c_str());
-      }
-    }
-    webkit_uri_scheme_response_set_http_headers(native, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request_.get(), native);
-  }
-
-  static void delete_body(gpointer body) { delete static_cast<ResponseBody*>(body); }
-
-  GObjectRef<WebKitURISchemeRequest> request_;
-  std::shared_ptr<PostQueue> queue_;
-  std::weak_ptr<WebViewImpl> view_;
-  std::thread::id main_thread_;
-  std::atomic<bool> answered_{false};
-};
 
 }  // namespace
 
@@ -151,7 +47,8 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
         const std::string next = fmt::format("{}()", relay_next_piece);
         webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()),
                                             relay_world, nullptr, nullptr, nullptr, nullptr);
-      }) {}
+      }),
+      scheme_requests_(std::make_shared<SchemeRequests>(queue_, description_.label, description_.schemes)) {}
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
@@ -167,34 +64,35 @@ void WebViewImpl::route_scheme_request(WebKitURISchemeRequest* request, gpointer
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
-  view->handle_scheme_request(request);
+  view->scheme_requests_->handle(request);
 }
 
 void WebViewImpl::build(GtkContainer* parent) {
   if (const auto& refusal = sandbox_refusal()) {
     // No web process starts: the page area says why instead.
     GtkWidget* notice = make_sandbox_notice(*refusal);
-    g_object_set_data_full(G_OBJECT(notice), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
-                           release_impl);
+    g_object_set_data_full(G_OBJECT(notice), kImplKey, ImplHandOff::make(shared_from_this()),
+                           ImplHandOff::destroy);
     fill(parent, notice);
     return;
   }
   content_ = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  std::vector<std::string> page_scripts{local_page_flag_script(description_.local_page_test)};
-  page_scripts.insert(page_scripts.end(), description_.user_scripts.begin(), description_.user_scripts.end());
-  for (const std::string& source : page_scripts) {
-    const UserScript script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                   nullptr));
+  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto start = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  for (const std::string& source : description_.user_scripts) {
+    const UserScript script(webkit_user_script_new(source.c_str(), frames, start, nullptr, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
   }
-  const std::string relay = relay_script(description_.local_page_test);
-  const UserScript relay_user_script(webkit_user_script_new_for_world(
-      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      relay_world, nullptr, nullptr));
-  webkit_user_content_manager_add_script(content_.get(), relay_user_script.get());
-  g_signal_connect(content_.get(), "script-message-received::ipc", G_CALLBACK(on_script_message), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), "ipc", relay_world);
+  for (const std::string& source : description_.isolated_scripts) {
+    const UserScript script(
+        webkit_user_script_new_for_world(source.c_str(), frames, start, relay_world, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), script.get());
+  }
+  const std::string handler(page_message_handler);
+  g_signal_connect(content_.get(), ("script-message-received::" + handler).c_str(),
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), handler.c_str(),
+                                                                       relay_world);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme, route_scheme_request);
 
@@ -218,8 +116,8 @@ void WebViewImpl::build(GtkContainer* parent) {
     const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
   }
-  g_object_set_data_full(G_OBJECT(view_), kImplKey, new std::shared_ptr<WebViewImpl>(shared_from_this()),
-                         release_impl);
+  g_object_set_data_full(G_OBJECT(view_), kImplKey, ImplHandOff::make(shared_from_this()),
+                         ImplHandOff::destroy);
   connect_signals();
 
   fill(parent, GTK_WIDGET(view_));
@@ -325,70 +223,7 @@ PhysicalSize WebViewImpl::size() const {
           static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_height(widget), scale))};
 }
 
-// ---- scheme requests and messages ---------------------------------------------
-
-void WebViewImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
-  const std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-  const auto entry =
-      std::ranges::find_if(description_.schemes, [&](const auto& pair) { return pair.first == scheme; });
-  if (entry == description_.schemes.end() || !entry->second) {
-    const GErrorHolder error(
-        g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler for %s", scheme.c_str()));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-    return;
-  }
-
-  SchemeRequest gathered;
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  gathered.method = method != nullptr ? method : "GET";
-  gathered.uri = webkit_uri_scheme_request_get_uri(request);
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    soup_message_headers_foreach(
-        headers,
-        [](const char* name, const char* value, gpointer list) {
-          static_cast<HeaderList*>(list)->emplace_back(name, value);
-        },
-        &gathered.headers);
-  }
-  // Read only if the handler accepts the headers, and then off the stack.
-  auto body = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  gathered.read_body = [weak = weak_from_this(), body](SchemeBodyReceiver receive) {
-    if (auto self = weak.lock()) self->read_body_in_turn(body, std::move(receive));
-  };
-
-  auto pending = std::make_shared<PendingRequest>(request, queue_, weak_from_this());
-  entry->second(description_.label, std::move(gathered),
-                [pending](SchemeResponse response) { pending->answer(std::move(response)); });
-}
-
-void WebViewImpl::read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive) {
-  body_reads_.push_back({std::move(body), std::move(receive)});
-  if (!reading_body_) read_next_body();
-}
-
-// Bodies are handed over in the order their requests came, also when a
-// read finishes at once: the next read starts only after the previous
-// body's receiver has run. Reads that finish at once are taken in a loop,
-// not by recursion, however many requests wait.
-void WebViewImpl::read_next_body() {
-  if (starting_reads_) return;  // the loop below goes on
-  const auto keep = shared_from_this();
-  starting_reads_ = true;
-  while (!reading_body_ && !body_reads_.empty() && alive()) {
-    reading_body_ = true;
-    auto hand_over = [weak = weak_from_this()](std::vector<std::uint8_t> bytes, bool too_large) {
-      const auto self = weak.lock();
-      if (!self || !self->alive()) return;  // the view is gone: nobody to answer
-      SchemeBodyReceiver receive = std::move(self->body_reads_.front().receive);
-      self->body_reads_.pop_front();
-      self->reading_body_ = false;
-      receive(std::move(bytes), too_large);
-      self->read_next_body();
-    };
-    read_body(body_reads_.front().stream.get(), std::move(hand_over));
-  }
-  starting_reads_ = false;
-}
+// ---- messages ------------------------------------------------------------------
 
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                     gpointer self) {
@@ -457,6 +292,7 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
 void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   impl.view_ = nullptr;
+  impl.scheme_requests_->close();
   if (impl.drag_.leave_source != 0) g_source_remove(impl.drag_.leave_source);
   impl.drag_ = {};
   if (impl.content_) {

@@ -1,7 +1,6 @@
 #pragma once
 // A WebKitWebView behind the WebView seam. Like windows, the native widget
 // owns a strong reference to its WebViewImpl.
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/gtk/glib_holders.hpp"
 #include "platform/gtk/gtk_message_relay.hpp"
 #include "platform/gtk/gtk_navigation.hpp"
+#include "platform/gtk/gtk_scheme_requests.hpp"
 #include "platform/gtk/post_queue.hpp"
 #include "platform/platform.hpp"
 
@@ -57,18 +57,9 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     int click_count = 0;
   };
 
-  // Scheme bodies are read one at a time, in the order their requests came,
-  // so that calls reach the shell in that order.
-  struct BodyReadTurn {
-    GObjectRef<GInputStream> stream;  // null: no body
-    SchemeBodyReceiver receive;
-  };
   // Every request to a scheme a view registered comes here, and goes to
   // the view that sent it (main thread).
   static void route_scheme_request(WebKitURISchemeRequest* request, gpointer);
-  void handle_scheme_request(WebKitURISchemeRequest* request);
-  void read_body_in_turn(GObjectRef<GInputStream> body, SchemeBodyReceiver receive);
-  void read_next_body();
 
   void build(GtkContainer* parent);
   void connect_signals();
@@ -100,11 +91,9 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   TopNavigationGuard navigation_;
   MessageRelay relay_;
+  std::shared_ptr<SchemeRequests> scheme_requests_;
   DragState drag_;
   ExtraButtons buttons_;
-  std::deque<BodyReadTurn> body_reads_;  // in arrival order
-  bool reading_body_ = false;            // the first of body_reads_ is being read
-  bool starting_reads_ = false;          // read_next_body's loop is running
 };
 
 }  // namespace lomir::platform::gtk

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-window";
 
-void release_impl(gpointer data) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); }
+using ImplHandOff = GHandOff<std::shared_ptr<WindowImpl>>;
 
 WindowImpl* impl_of(gpointer widget) {
   auto* held = static_cast<std::shared_ptr<WindowImpl>*>(g_object_get_data(G_OBJECT(widget), kImplKey));
@@ -54,8 +54,8 @@ WindowImpl::WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription descr
 void WindowImpl::build() {
   const WindowDescription& d = description_;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_set_data_full(G_OBJECT(window_), kImplKey, new std::shared_ptr<WindowImpl>(shared_from_this()),
-                         release_impl);
+  g_object_set_data_full(G_OBJECT(window_), kImplKey, ImplHandOff::make(shared_from_this()),
+                         ImplHandOff::destroy);
 
   gtk_window_set_title(window_, d.title.c_str());
   if (d.x && d.y && !d.center) {

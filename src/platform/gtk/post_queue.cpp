@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "platform/gtk/glib_holders.hpp"
+
 namespace lomir::platform::gtk {
 
 namespace {
 // The idle source keeps the queue alive while it is pending.
 using Anchor = std::shared_ptr<PostQueue>;
-void release_anchor(gpointer data) { delete static_cast<Anchor*>(data); }
 
 // A batch stops growing here so one evaluation stays a moderate size.
 constexpr std::size_t max_batch_bytes = std::size_t(4) << 20;
@@ -21,8 +22,8 @@ void PostQueue::push(Entry entry, std::unique_lock<std::mutex>& lock) {
   tasks_.push_back(std::move(entry));
   if (wake_source_ == 0) {
     // g_idle_add_full is thread-safe and wakes the default context.
-    wake_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &PostQueue::drain, new Anchor(shared_from_this()),
-                                   release_anchor);
+    wake_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &PostQueue::drain,
+                                   GHandOff<Anchor>::make(shared_from_this()), GHandOff<Anchor>::destroy);
   }
 }
 

@@ -152,6 +152,8 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
     read_more(incoming);
     return;
   }
+  // Whatever comes of it, the read ends here.
+  const auto finished = GHandOff<Incoming>::take(incoming);
   const auto state = incoming->state;
   auto arguments = n == 0 ? launch_handover::decode(incoming->received) : std::nullopt;
   if (arguments && state->listening) {
@@ -161,7 +163,6 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
   }
   // Anything else (too much, not a handover, an error, cut off, shutting
   // down) gets no answer.
-  delete incoming;
 }
 
 void read_more(Incoming* incoming) {
@@ -170,13 +171,15 @@ void read_more(Incoming* incoming) {
                             incoming->cancellable.get(), on_read, incoming);
 }
 
+using StateHandOff = GHandOff<std::shared_ptr<SessionInstance::State>>;
+
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
   auto& state = *static_cast<std::shared_ptr<SessionInstance::State>*>(data);
   if (!state->listening || !same_user(g_socket_connection_get_socket(connection))) {
     return TRUE;  // closed when the service lets go of it
   }
   if (state->peers.size() >= kMaxPeers) state->peers.front()->cut_off();
-  auto* incoming = new Incoming(state, connection);
+  Incoming* incoming = GHandOff<Incoming>::make(state, connection);
   // A peer that stops sending is cut off; its read then fails.
   incoming->timeout = g_timeout_add_seconds(
       kAnswerSeconds,
@@ -189,10 +192,6 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
       incoming);
   read_more(incoming);
   return TRUE;
-}
-
-void release_state_ref(gpointer data, GClosure*) {
-  delete static_cast<std::shared_ptr<SessionInstance::State>*>(data);
 }
 
 std::unique_ptr<SessionInstance> listen_at(const std::string& socket_path, int lock_fd,
@@ -216,8 +215,7 @@ std::unique_ptr<SessionInstance> listen_at(const std::string& socket_path, int l
     chmod(socket_path.c_str(), 0600);
     state->listening = true;
     g_signal_connect_data(state->service.get(), "incoming", G_CALLBACK(on_incoming),
-                          new std::shared_ptr<SessionInstance::State>(state), release_state_ref,
-                          GConnectFlags(0));
+                          StateHandOff::make(state), StateHandOff::closure_destroy, GConnectFlags(0));
     g_socket_service_start(state->service.get());
   }
   return std::make_unique<SessionInstance>(std::move(state));
