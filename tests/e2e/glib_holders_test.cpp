@@ -4,6 +4,7 @@
 // back, and is deleted exactly once.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 #include "platform/gtk/glib_holders.hpp"
@@ -93,6 +94,18 @@ TEST(GHandOff, DataLivesUntilGLibLetsGoOrACallbackTakesItBack) {
     c.hand_over_and_release(GHandOff<Tracked>::make(deleted), deleted);
     EXPECT_EQ(deleted, 1) << c.what;
   }
+}
+
+TEST(GHandOff, AnAttachedOwnerIsFoundOnItsObjectAndLivesAsLongAsIt) {
+  GObject* object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+  auto owner = std::make_shared<int>(7);
+  const std::weak_ptr<int> watch = owner;
+  attach_owner(object, "owner", std::move(owner));
+  EXPECT_EQ(attached_owner<int>(object, "owner"), watch.lock().get());
+  EXPECT_EQ(attached_owner<int>(object, "other key"), nullptr);
+  EXPECT_FALSE(watch.expired());
+  g_object_unref(object);
+  EXPECT_TRUE(watch.expired());
 }
 
 }  // namespace

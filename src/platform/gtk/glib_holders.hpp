@@ -77,4 +77,19 @@ struct GHandOff {
   static void closure_destroy(gpointer data, GClosure*) { take(data); }
 };
 
+// Keeps `owner` alive as long as `object` lives, under `key`, so a signal on
+// the object can find the C++ side that owns it (attached_owner).
+template <typename T>
+void attach_owner(gpointer object, const char* key, std::shared_ptr<T> owner) {
+  using HandOff = GHandOff<std::shared_ptr<T>>;
+  g_object_set_data_full(G_OBJECT(object), key, HandOff::make(std::move(owner)), HandOff::destroy);
+}
+
+// What attach_owner put on `object` under `key`, or null.
+template <typename T>
+T* attached_owner(gpointer object, const char* key) {
+  const auto* held = static_cast<std::shared_ptr<T>*>(g_object_get_data(G_OBJECT(object), key));
+  return held != nullptr ? held->get() : nullptr;
+}
+
 }  // namespace lomir::platform::gtk

@@ -17,8 +17,6 @@ constexpr const char* kImplKey = "lomir-webview";
 
 using UserScript = GOwned<WebKitUserScript, &webkit_user_script_unref>;
 
-using ImplHandOff = GHandOff<std::shared_ptr<WebViewImpl>>;
-
 // Shows `widget` in what `parent` leaves (all of a box's free space).
 void fill(GtkContainer* parent, GtkWidget* widget) {
   if (GTK_IS_BOX(parent)) {
@@ -52,8 +50,7 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
   if (view == nullptr) return nullptr;
-  auto* held = static_cast<std::shared_ptr<WebViewImpl>*>(g_object_get_data(G_OBJECT(view), kImplKey));
-  return held != nullptr ? held->get() : nullptr;
+  return attached_owner<WebViewImpl>(view, kImplKey);
 }
 
 void WebViewImpl::route_scheme_request(WebKitURISchemeRequest* request, gpointer) {
@@ -71,8 +68,7 @@ void WebViewImpl::build(GtkContainer* parent) {
   if (const auto& refusal = sandbox_refusal()) {
     // No web process starts: the page area says why instead.
     GtkWidget* notice = make_sandbox_notice(*refusal);
-    g_object_set_data_full(G_OBJECT(notice), kImplKey, ImplHandOff::make(shared_from_this()),
-                           ImplHandOff::destroy);
+    attach_owner(notice, kImplKey, shared_from_this());
     fill(parent, notice);
     return;
   }
@@ -116,8 +112,7 @@ void WebViewImpl::build(GtkContainer* parent) {
     const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
   }
-  g_object_set_data_full(G_OBJECT(view_), kImplKey, ImplHandOff::make(shared_from_this()),
-                         ImplHandOff::destroy);
+  attach_owner(view_, kImplKey, shared_from_this());
   connect_signals();
 
   fill(parent, GTK_WIDGET(view_));

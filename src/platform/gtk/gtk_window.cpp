@@ -16,12 +16,7 @@ namespace {
 
 constexpr const char* kImplKey = "lomir-window";
 
-using ImplHandOff = GHandOff<std::shared_ptr<WindowImpl>>;
-
-WindowImpl* impl_of(gpointer widget) {
-  auto* held = static_cast<std::shared_ptr<WindowImpl>*>(g_object_get_data(G_OBJECT(widget), kImplKey));
-  return held != nullptr ? held->get() : nullptr;
-}
+WindowImpl* impl_of(gpointer widget) { return attached_owner<WindowImpl>(widget, kImplKey); }
 
 int whole_points(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
 
@@ -54,8 +49,7 @@ WindowImpl::WindowImpl(std::shared_ptr<PostQueue> queue, WindowDescription descr
 void WindowImpl::build() {
   const WindowDescription& d = description_;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  g_object_set_data_full(G_OBJECT(window_), kImplKey, ImplHandOff::make(shared_from_this()),
-                         ImplHandOff::destroy);
+  attach_owner(window_, kImplKey, shared_from_this());
 
   gtk_window_set_title(window_, d.title.c_str());
   if (d.x && d.y && !d.center) {
