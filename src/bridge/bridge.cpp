@@ -65,12 +65,11 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   if (request.method != "POST") return respond(plain_response(405, "only POST and OPTIONS are allowed"));
   auto webview = app_.webviews().find(webview_label);
   if (!webview) return respond(plain_response(500, "failed to acquire webview reference"));
-  auto head = decode_scheme_head(request);
+  auto head = decode_scheme_head(std::move(request.headers), request.uri);
   if (!head) return respond(plain_response(500, head.error().message));
   // A call with a wrong key fails as an unreachable address would, before
   // its body is read: the page learns nothing, and the engine lets go of it.
-  const auto call = head->request.command.size() < 200 ? json::quote(head->request.command) : "(long)";
-  auto key = key_kind(head->request.invoke_key, call);
+  auto key = key_kind(head->request.invoke_key, head->request.command);
   if (!key) return respond(platform::failed_scheme_response());
   // Nor is a body read for a call that is refused on its name and origin.
   if (auto refused = refusal(head->request, *webview, is_local(head->request, *key)))
@@ -79,8 +78,8 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
                  respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) {
     auto decoded = decode_scheme_body(std::move(*head), std::move(body), too_large);
     if (!decoded) return respond(plain_response(500, decoded.error().message));
-    dispatch(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
-             [respond](BridgeReply reply) { respond(scheme_response(std::move(reply))); });
+    run(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
+        [respond](BridgeReply reply) { respond(scheme_response(std::move(reply))); });
   };
   if (!request.read_body) return finish(std::move(request.body), request.body_too_large);
   request.read_body(std::move(finish));
@@ -108,7 +107,7 @@ std::optional<Result<BridgeRequest>> Bridge::judge_message(std::string_view mess
   if (!key) return std::unexpected(key.error());
   // A key that is there, a string and not ours settles it; any other form is
   // the full decoding's to word.
-  if (key->value && !key_kind(*key->value, "message")) return std::nullopt;
+  if (key->value && !key_kind(*key->value, std::nullopt)) return std::nullopt;
   return decode_message(message, page_url);
 }
 
@@ -120,13 +119,13 @@ void Bridge::answer_message(const std::string& webview_label, Result<BridgeReque
     return;
   }
   auto request = std::make_shared<BridgeRequest>(std::move(*decoded));
-  auto key = key_kind(request->invoke_key, "message");
+  auto key = key_kind(request->invoke_key, std::nullopt);
   if (!key) return;
   std::weak_ptr<platform::WebView> native = webview->native;
   std::uint32_t callback = request->callback, error = request->error;
   // A local page's answers may carry its data: only a local document gets them.
   const bool local = is_local(*request, *key);
-  dispatch(request, webview, [native, callback, error, local](BridgeReply reply) {
+  auto respond = [native, callback, error, local](BridgeReply reply) {
     auto view = native.lock();
     if (!view) return;
     std::string script = message_reply_script(reply, callback, error);
@@ -134,14 +133,20 @@ void Bridge::answer_message(const std::string& webview_label, Result<BridgeReque
       view->evaluate_in_local_page(std::move(script));
     else
       view->evaluate(std::move(script));
-  });
+  };
+  if (auto refused = refusal(*request, *webview, local)) return respond(error_reply(std::move(*refused)));
+  run(request, webview, std::move(respond));
 }
 
-std::optional<Bridge::KeyKind> Bridge::key_kind(std::string_view key, std::string_view call) {
+std::optional<Bridge::KeyKind> Bridge::key_kind(std::string_view key,
+                                                std::optional<std::string_view> command) {
   if (key == app_.invoke_key()) return KeyKind::local;
   if (key == remote_key_) return KeyKind::remote;
   // Never answered, and the expected key is never written anywhere.
-  report_key_mismatch(call);
+  if (!command)
+    report_key_mismatch("message");
+  else
+    report_key_mismatch(command->size() < 200 ? json::quote(*command) : "(long)");
   return std::nullopt;
 }
 
@@ -187,17 +192,10 @@ std::optional<std::string> Bridge::refusal(const BridgeRequest& request, const s
   return std::nullopt;
 }
 
-void Bridge::dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
-                      std::function<void(BridgeReply)> responder) {
-  const auto call = request->command.size() < 200 ? json::quote(request->command) : "(long)";
-  auto key = key_kind(request->invoke_key, call);
-  if (!key) return;
+void Bridge::run(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
+                 std::function<void(BridgeReply)> responder) {
   auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
                                              std::move(responder));
-  if (auto refused = refusal(*request, *webview, is_local(*request, *key))) {
-    reply->answer(error_reply(std::move(*refused)));
-    return;
-  }
   auto [group, command] = *config::CommandName::parse(request->command);
   Invocation invocation(app_, request, webview, group, command, reply);
   auto handler = groups_.find(group);

@@ -34,10 +34,6 @@ class Bridge {
   void handle_scheme_request(const std::string& webview_label, platform::SchemeRequest request,
                              platform::SchemeResponder respond);
   void handle_message(const std::string& webview_label, platform::PageMessage message, std::string page_url);
-  // Runs one decoded request for `webview`; `responder` gets the one answer.
-  void dispatch(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
-                std::function<void(BridgeReply)> responder);
-
   // The key given to documents that are not local: a call carrying it is
   // taken, but always judged as coming from a remote page.
   const std::string& remote_key() const { return remote_key_; }
@@ -49,8 +45,8 @@ class Bridge {
  private:
   enum class KeyKind { local, remote };
   // Which of this run's keys `key` is; none, with a diagnostic line naming
-  // `call`, when it is neither.
-  std::optional<KeyKind> key_kind(std::string_view key, std::string_view call);
+  // the call (its `command`, or a message when not known yet), when it is neither.
+  std::optional<KeyKind> key_kind(std::string_view key, std::optional<std::string_view> command);
   void report_key_mismatch(std::string_view call);
   // Whether the request speaks for a local page: this run's own key and a local origin.
   bool is_local(const BridgeRequest& request, KeyKind key) const;
@@ -58,6 +54,10 @@ class Bridge {
   // is read: not allowed by the access tables, or no such command.
   std::optional<std::string> refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,
                                      bool local) const;
+  // Runs one decoded request for `webview` whose key and access are settled;
+  // `responder` gets the one answer.
+  void run(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
+           std::function<void(BridgeReply)> responder);
   // What a message comes to: its key is found before anything else of it is
   // parsed, and a message with a wrong key (nothing) goes no further. Any thread.
   std::optional<Result<BridgeRequest>> judge_message(std::string_view message, std::string_view page_url);

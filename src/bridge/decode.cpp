@@ -20,9 +20,9 @@ Result<std::string_view> visible_header(const Headers& headers, std::string_view
 }
 
 Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view word) {
-  auto text = visible_header(headers, name, fmt::format("missing {} header", name),
-                             fmt::format("Shell {} header value must be a string", word));
-  if (!text) return std::unexpected(text.error());
+  auto text = headers.get(name);
+  if (!text) return fail(fmt::format("missing {} header", name));
+  if (!is_visible_text(*text)) return fail(fmt::format("Shell {} header value must be a string", word));
   auto id = parse_u32_text(*text);
   if (!id) return fail(fmt::format("Shell {} header value must be a numeric string", word));
   return *id;
@@ -64,18 +64,18 @@ std::string at_end(std::string_view text) {
 }  // namespace
 
 Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& request) {
-  auto head = decode_scheme_head(request);
+  auto head = decode_scheme_head(request.headers, request.uri);
   if (!head) return std::unexpected(head.error());
   return decode_scheme_body(std::move(*head), request.body, request.body_too_large);
 }
 
-Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request) {
+Result<SchemeHead> decode_scheme_head(platform::HeaderList header_list, std::string_view uri) {
   SchemeHead head;
   BridgeRequest& out = head.request;
-  for (const auto& [name, value] : request.headers) out.headers.add(name, value);
+  out.headers = Headers(std::move(header_list));
   const Headers& headers = out.headers;
 
-  std::string_view path = path_of(request.uri);
+  std::string_view path = path_of(uri);
   if (!path.empty()) path.remove_prefix(1);
   out.command = utf8::percent_decode_lossy(path);
 

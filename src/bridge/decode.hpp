@@ -22,7 +22,7 @@ struct SchemeHead {
   BridgeRequest request;
   MediaType media;
 };
-Result<SchemeHead> decode_scheme_head(const platform::SchemeRequest& request);
+Result<SchemeHead> decode_scheme_head(platform::HeaderList headers, std::string_view uri);
 // The last step: the body (or that it was over the cap) read by the head's media type.
 Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8_t> body, bool too_large);
 

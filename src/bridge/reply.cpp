@@ -28,8 +28,13 @@ void ReplyHandle::answer(BridgeReply reply) {
 }
 
 namespace {
+// Room for the two an answer adds, so the list is allocated once.
 platform::HeaderList base_headers() {
-  return {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Expose-Headers", "Shell-Response"}};
+  platform::HeaderList headers;
+  headers.reserve(4);
+  headers.emplace_back("Access-Control-Allow-Origin", "*");
+  headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
+  return headers;
 }
 }  // namespace
 

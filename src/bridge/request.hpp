@@ -16,6 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Header names compare without regard to case; values are byte strings.
 class Headers {
  public:
+  Headers() = default;
+  explicit Headers(std::vector<std::pair<std::string, std::string>> entries) : entries_(std::move(entries)) {}
   void add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
   // The first value given under `name`.
   std::optional<std::string_view> get(std::string_view name) const;

@@ -1,5 +1,6 @@
 #include "shell/page_address.hpp"
 
+#include <algorithm>
 #include <boost/url/parse.hpp>
 #include <cctype>
 #include <fmt/format.h>
@@ -8,7 +9,11 @@
 
 namespace lomir::shell {
 namespace {
-boost::urls::url asset_base() { return boost::urls::url("shell://localhost"); }
+// The address local pages are judged against: the frontend's, else the assets'.
+const boost::urls::url& base_of(const std::optional<boost::urls::url>& frontend) {
+  static const boost::urls::url assets("shell://localhost");
+  return frontend ? *frontend : assets;
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -16,23 +21,28 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string default_port(std::string_view scheme_text) {
-  auto scheme = lower(scheme_text);
-  if (scheme == "https" || scheme == "wss") return "443";
-  if (scheme == "http" || scheme == "ws") return "80";
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view default_port(std::string_view scheme) {
+  if (same_text_ignoring_case(scheme, "https") || same_text_ignoring_case(scheme, "wss")) return "443";
+  if (same_text_ignoring_case(scheme, "http") || same_text_ignoring_case(scheme, "ws")) return "80";
   return {};
 }
 
 // The port that decides "same origin": the written one, else the scheme's default.
-std::string effective_port(boost::urls::url_view u) {
-  if (u.has_port()) return std::string(u.port());
+std::string_view effective_port(boost::urls::url_view u) {
+  if (u.has_port()) return u.port();
   return default_port(u.scheme());
 }
 }  // namespace
 
 Result<std::string> page_address(const config::WindowUrl& url,
                                  const std::optional<boost::urls::url>& frontend) {
-  boost::urls::url base = frontend ? *frontend : asset_base();
+  const boost::urls::url& base = base_of(frontend);
   std::string address;
   if (url.kind == config::WindowUrl::Kind::external) {
     address = url.value;
@@ -51,11 +61,14 @@ Result<std::string> page_address(const config::WindowUrl& url,
   return address;
 }
 
+// Asked for every call a page makes, so it allocates nothing.
 bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend) {
-  if (lower(url.scheme()) == "shell" && url.has_authority() && lower(url.host()) == "localhost") return true;
-  boost::urls::url base = frontend ? *frontend : asset_base();
-  return lower(url.scheme()) == lower(base.scheme()) && url.has_authority() &&
-         lower(url.host()) == lower(base.host()) && effective_port(url) == effective_port(base);
+  if (!url.has_authority()) return false;
+  if (same_text_ignoring_case(url.scheme(), "shell") && same_text_ignoring_case(url.host(), "localhost"))
+    return true;
+  const boost::urls::url& base = base_of(frontend);
+  return same_text_ignoring_case(url.scheme(), base.scheme()) &&
+         same_text_ignoring_case(url.host(), base.host()) && effective_port(url) == effective_port(base);
 }
 
 std::string local_page_test(const std::optional<boost::urls::url>& frontend) {
@@ -66,7 +79,7 @@ std::string local_page_test(const std::optional<boost::urls::url>& frontend) {
                        json::quote(lower(scheme) + ":"), json::quote(host));
   };
   std::string test = same("shell", "localhost");
-  boost::urls::url base = frontend ? *frontend : asset_base();
+  const boost::urls::url& base = base_of(frontend);
   std::string host = lower(base.host());
   if (base.has_port() && base.port() != default_port(base.scheme())) host += ":" + std::string(base.port());
   return test + " || " + same(base.scheme(), host);

@@ -63,7 +63,8 @@ std::optional<testing::HttpAnswer> checked_scheme_call(const platform::SchemeReq
   // The engine hands the bridge only requests on its own scheme.
   if (!request.uri.starts_with("ipc:")) return std::nullopt;
   // The key is judged on the headers alone, before the body is read.
-  auto head = request.method == "POST" ? bridge::decode_scheme_head(request) : Result<bridge::SchemeHead>();
+  auto head = request.method == "POST" ? bridge::decode_scheme_head(request.headers, request.uri)
+                                       : Result<bridge::SchemeHead>();
   const bool wrong_key = request.method == "POST" && head && head->request.invoke_key != session().key();
   auto answer = session().send(request, "main", answer_timeout_ms);
   if (!answer) finding("no answer", request.uri);

@@ -118,6 +118,7 @@ void SchemeRequests::handle(WebKitURISchemeRequest* request) {
   gathered.method = method != nullptr ? method : "GET";
   gathered.uri = webkit_uri_scheme_request_get_uri(request);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    gathered.headers.reserve(16);  // what the engine and the page scripts send, in one allocation
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer list) {
