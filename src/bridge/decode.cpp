@@ -2,6 +2,8 @@
 
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <optional>
+#include <string>
 
 #include "bridge/media_type.hpp"
 #include "util/json.hpp"
@@ -26,6 +28,19 @@ Result<std::uint32_t> callback_header(const Headers& headers, std::string_view n
   auto id = parse_u32_text(*text);
   if (!id) return fail(fmt::format("Shell {} header value must be a numeric string", word));
   return *id;
+}
+
+// A page sends the same origin (or page URL) with every call: the last one
+// read on this thread is kept, so it is parsed once, not once a call.
+std::optional<boost::urls::url> absolute_url(std::string_view text) {
+  thread_local std::string last_text;
+  thread_local std::optional<boost::urls::url> last_url;
+  if (last_url && text == last_text) return last_url;
+  auto parsed = boost::urls::parse_absolute_uri(text);
+  if (!parsed) return std::nullopt;
+  last_url = *parsed;
+  last_text = text;
+  return last_url;
 }
 
 std::string_view path_of(std::string_view uri) {
@@ -94,9 +109,9 @@ Result<SchemeHead> decode_scheme_head(platform::HeaderList header_list, std::str
   auto origin =
       visible_header(headers, "Origin", "missing Origin header", "Origin header value must be a string");
   if (!origin) return std::unexpected(origin.error());
-  auto origin_url = boost::urls::parse_absolute_uri(*origin);
+  auto origin_url = absolute_url(*origin);
   if (!origin_url) return fail("Origin header is not a valid URL");
-  out.origin = *origin_url;
+  out.origin = std::move(*origin_url);
 
   auto callback = callback_header(headers, "Shell-Callback", "callback");
   if (!callback) return std::unexpected(callback.error());
@@ -192,9 +207,9 @@ Result<BridgeRequest> decode_message(std::string_view message, std::string_view 
           fmt::format("invalid type: {}, expected a boolean{}", json::describe(*blocked), at_end(message)));
   }
 
-  auto origin = boost::urls::parse_absolute_uri(page_url);
+  auto origin = absolute_url(page_url);
   if (!origin) return fail("page URL is not a valid URL");
-  out.origin = *origin;
+  out.origin = std::move(*origin);
   out.body = std::move(**payload);
   return out;
 }
