@@ -13,20 +13,21 @@
 namespace lomir::bridge {
 namespace {
 
+// The value of header `name`, worded as `what` if it is not visible text.
+// The error texts are made only for an error: this runs for every call.
 Result<std::string_view> visible_header(const Headers& headers, std::string_view name,
-                                        std::string_view missing, std::string_view invisible) {
+                                        std::string_view what) {
   auto value = headers.get(name);
-  if (!value) return fail(std::string(missing));
-  if (!is_visible_text(*value)) return fail(std::string(invisible));
+  if (!value) return fail(fmt::format("missing {} header", name));
+  if (!is_visible_text(*value)) return fail(fmt::format("{} header value must be a string", what));
   return *value;
 }
 
-Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view word) {
-  auto text = headers.get(name);
-  if (!text) return fail(fmt::format("missing {} header", name));
-  if (!is_visible_text(*text)) return fail(fmt::format("Shell {} header value must be a string", word));
+Result<std::uint32_t> callback_header(const Headers& headers, std::string_view name, std::string_view what) {
+  auto text = visible_header(headers, name, what);
+  if (!text) return std::unexpected(text.error());
   auto id = parse_u32_text(*text);
-  if (!id) return fail(fmt::format("Shell {} header value must be a numeric string", word));
+  if (!id) return fail(fmt::format("{} header value must be a numeric string", what));
   return *id;
 }
 
@@ -101,22 +102,20 @@ Result<SchemeHead> decode_scheme_head(platform::HeaderList header_list, std::str
     media = std::move(*parsed);
   }
 
-  auto key = visible_header(headers, "Shell-Invoke-Key", "missing Shell-Invoke-Key header",
-                            "Shell invoke key header value must be a string");
+  auto key = visible_header(headers, "Shell-Invoke-Key", "Shell invoke key");
   if (!key) return std::unexpected(key.error());
   out.invoke_key = std::string(*key);
 
-  auto origin =
-      visible_header(headers, "Origin", "missing Origin header", "Origin header value must be a string");
+  auto origin = visible_header(headers, "Origin", "Origin");
   if (!origin) return std::unexpected(origin.error());
   auto origin_url = absolute_url(*origin);
   if (!origin_url) return fail("Origin header is not a valid URL");
   out.origin = std::move(*origin_url);
 
-  auto callback = callback_header(headers, "Shell-Callback", "callback");
+  auto callback = callback_header(headers, "Shell-Callback", "Shell callback");
   if (!callback) return std::unexpected(callback.error());
   out.callback = *callback;
-  auto error = callback_header(headers, "Shell-Error", "error");
+  auto error = callback_header(headers, "Shell-Error", "Shell error");
   if (!error) return std::unexpected(error.error());
   out.error = *error;
   head.media = std::move(media);
