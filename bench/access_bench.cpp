@@ -14,8 +14,8 @@ void BM_AccessLookupGranted(benchmark::State& state) {
   const auto& acl = application.bridge->access();
   const lomir::bridge::OriginClass local{true, ""};
   for (auto _ : state) {
-    auto grants = acl.lookup("plugin:window|inner_size", "main", "main", local);
-    benchmark::DoNotOptimize(grants);
+    bool granted = acl.allows("plugin:window|inner_size", "main", "main", local);
+    benchmark::DoNotOptimize(granted);
   }
 }
 BENCHMARK(BM_AccessLookupGranted);

@@ -35,23 +35,19 @@ bool label_matches(const std::string& pattern, std::string_view label) {
   return fnmatch(pattern.c_str(), std::string(label).c_str(), 0) == 0;
 }
 
-std::optional<std::vector<config::Grant>> access_lookup(const config::AccessTables& tables,
-                                                        std::string_view command,
-                                                        std::string_view window_label,
-                                                        std::string_view webview_label,
-                                                        const OriginClass& origin) {
-  const std::string name(command);
-  if (auto denied = tables.denied.find(name); denied != tables.denied.end()) {
+std::vector<const config::Grant*> access_lookup(const config::AccessTables& tables, std::string_view command,
+                                                std::string_view window_label, std::string_view webview_label,
+                                                const OriginClass& origin) {
+  if (auto denied = tables.denied.find(command); denied != tables.denied.end()) {
     if (std::ranges::any_of(denied->second,
                             [&](const config::Grant& g) { return context_matches(g, origin); }))
-      return std::nullopt;
+      return {};
   }
-  auto allowed = tables.allowed.find(name);
-  if (allowed == tables.allowed.end()) return std::nullopt;
-  std::vector<config::Grant> out;
+  auto allowed = tables.allowed.find(command);
+  if (allowed == tables.allowed.end()) return {};
+  std::vector<const config::Grant*> out;
   for (const auto& grant : allowed->second)
-    if (applies(grant, window_label, webview_label, origin)) out.push_back(grant);
-  if (out.empty()) return std::nullopt;
+    if (applies(grant, window_label, webview_label, origin)) out.push_back(&grant);
   return out;
 }
 
@@ -67,12 +63,10 @@ config::AccessTables AccessControl::tables() const {
   return tables_;
 }
 
-std::optional<std::vector<config::Grant>> AccessControl::lookup(std::string_view command,
-                                                                std::string_view window_label,
-                                                                std::string_view webview_label,
-                                                                const OriginClass& origin) const {
+bool AccessControl::allows(std::string_view command, std::string_view window_label,
+                           std::string_view webview_label, const OriginClass& origin) const {
   std::lock_guard lock(mutex_);
-  return access_lookup(tables_, command, window_label, webview_label, origin);
+  return !access_lookup(tables_, command, window_label, webview_label, origin).empty();
 }
 
 bool AccessControl::has_app_manifest() const {

@@ -2,7 +2,6 @@
 // The access check made for every invocation: which grants of the access
 // tables apply to a command called from a window / web view and an origin.
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +18,11 @@ struct OriginClass {
 // Whole-label glob (`*`, `?`, `[...]`), case-sensitive.
 bool label_matches(const std::string& pattern, std::string_view label);
 
-// Returns the grants that apply, or std::nullopt when nothing applies.
-std::optional<std::vector<config::Grant>> access_lookup(const config::AccessTables& tables,
-                                                        std::string_view command,
-                                                        std::string_view window_label,
-                                                        std::string_view webview_label,
-                                                        const OriginClass& origin);
+// The grants of `tables` that apply; none when a denial applies. They point
+// into `tables`.
+std::vector<const config::Grant*> access_lookup(const config::AccessTables& tables, std::string_view command,
+                                                std::string_view window_label, std::string_view webview_label,
+                                                const OriginClass& origin);
 
 // The tables behind one mutex. They are set once, when every group is
 // registered and before the first call; until then nothing is allowed.
@@ -35,9 +33,9 @@ class AccessControl {
   void set(config::AccessTables tables);
   config::AccessTables tables() const;
 
-  std::optional<std::vector<config::Grant>> lookup(std::string_view command, std::string_view window_label,
-                                                   std::string_view webview_label,
-                                                   const OriginClass& origin) const;
+  // Whether any grant applies (and no denial).
+  bool allows(std::string_view command, std::string_view window_label, std::string_view webview_label,
+              const OriginClass& origin) const;
   bool has_app_manifest() const;
 
  private:

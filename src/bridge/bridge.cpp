@@ -182,12 +182,12 @@ std::optional<std::string> Bridge::refusal(const BridgeRequest& request, const s
   origin.local = local;
   if (!origin.local) origin.remote_url = std::string(request.origin.buffer());
   const std::string& name = request.command;
-  auto grants = access_.lookup(name, webview.window_label, webview.label, origin);
+  const bool granted = access_.allows(name, webview.window_label, webview.label, origin);
   const bool is_group_command = config::CommandName::parse(name).has_value();
   bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
   // Parked channel data is only ever the local page's to fetch.
   bool exempt = origin.local && name == channel_fetch_command;
-  if (enforced && !exempt && !grants) return fmt::format("Command {} not allowed by ACL", name);
+  if (enforced && !exempt && !granted) return fmt::format("Command {} not allowed by ACL", name);
   if (!is_group_command) return fmt::format("Command {} not found", name);
   return std::nullopt;
 }

@@ -141,7 +141,7 @@ Result<void> expand(const std::vector<CatalogueEntry>& catalogue, const Catalogu
   return {};
 }
 
-void add_grant(std::map<std::string, std::vector<Grant>>& table, std::string name, const Grant& grant) {
+void add_grant(GrantTable& table, std::string name, const Grant& grant) {
   auto& grants = table[std::move(name)];
   if (std::ranges::find(grants, grant) == grants.end()) grants.push_back(grant);
 }

@@ -19,9 +19,12 @@ struct Grant {
   bool operator==(const Grant&) const = default;
 };
 
+// Grants by command name; looked up by a name the page sent, without a copy of it.
+using GrantTable = std::map<std::string, std::vector<Grant>, std::less<>>;
+
 struct AccessTables {
-  std::map<std::string, std::vector<Grant>> allowed;
-  std::map<std::string, std::vector<Grant>> denied;
+  GrantTable allowed;
+  GrantTable denied;
   std::map<std::size_t, std::vector<std::string>> command_scopes;
   std::vector<std::string> global_scopes;
   bool has_app_manifest = false;

@@ -70,6 +70,7 @@ struct LookupCase {
 TEST(AccessLookup, CompiledInTables) {
   Harness h;
   const auto& acl = h.bridge().access();
+  const auto tables = acl.tables();
   const bridge::OriginClass remote{false, "https://elsewhere.example/page"};
   const std::vector<LookupCase> cases{
       {"plugin:window|title", "main", "main", kLocal, true},
@@ -91,15 +92,17 @@ TEST(AccessLookup, CompiledInTables) {
       {"", "main", "main", kLocal, false},
   };
   for (const auto& c : cases) {
-    auto grants = acl.lookup(c.command, c.window, c.webview, c.origin);
-    EXPECT_EQ(grants.has_value(), c.allowed) << c.command << " " << c.window << "/" << c.webview;
-    if (grants) {
-      EXPECT_EQ(*grants, std::vector<Grant>{kMainGrant});
+    EXPECT_EQ(acl.allows(c.command, c.window, c.webview, c.origin), c.allowed)
+        << c.command << " " << c.window << "/" << c.webview;
+    auto grants = bridge::access_lookup(tables, c.command, c.window, c.webview, c.origin);
+    if (c.allowed) {
+      ASSERT_EQ(grants.size(), 1u) << c.command;
+      EXPECT_EQ(*grants.front(), kMainGrant);
     }
   }
   EXPECT_FALSE(acl.has_app_manifest());
   // A label with an embedded NUL must not match on its prefix.
-  EXPECT_FALSE(acl.lookup("plugin:window|title", std::string("main\0x", 6), "main", kLocal));
+  EXPECT_FALSE(acl.allows("plugin:window|title", std::string("main\0x", 6), "main", kLocal));
 }
 
 }  // namespace

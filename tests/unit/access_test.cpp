@@ -16,6 +16,15 @@ using lomir::config::Grant;
 
 const OriginClass kLocal{true, ""};
 
+// The applying grants by value, so a table of cases can compare them.
+std::vector<Grant> applying(const AccessTables& tables, std::string_view command, std::string_view window,
+                            std::string_view webview, const OriginClass& origin) {
+  std::vector<Grant> out;
+  for (const Grant* grant : lomir::bridge::access_lookup(tables, command, window, webview, origin))
+    out.push_back(*grant);
+  return out;
+}
+
 TEST(AccessCatalogue, BuiltFromTheRegisteredGroups) {
   using namespace lomir::config;
   const auto catalogue = permission_catalogue({{"core:g", {"x_y"}, {"z"}}, {"core:window", {"extra"}, {}}});
@@ -66,9 +75,9 @@ TEST(AccessLookup, GlobPatterns) {
       AccessTables tables;
       tables.allowed["plugin:x|y"] = {g};
       const char* other = "-";
-      auto r = lomir::bridge::access_lookup(tables, "plugin:x|y", as_window ? c.label : other,
-                                            as_window ? other : c.label, kLocal);
-      EXPECT_EQ(r.has_value(), c.match) << c.pattern << " vs " << c.label << " window=" << as_window;
+      auto r =
+          applying(tables, "plugin:x|y", as_window ? c.label : other, as_window ? other : c.label, kLocal);
+      EXPECT_EQ(!r.empty(), c.match) << c.pattern << " vs " << c.label << " window=" << as_window;
     }
   }
 }
@@ -83,13 +92,11 @@ TEST(AccessLookup, DeniedAndRemoteGrants) {
   const OriginClass studio{false, "https://studio.example/x"};
   const OriginClass other{false, "https://other.example/x"};
 
-  EXPECT_EQ(lomir::bridge::access_lookup(tables, "plugin:a|b", "main", "main", kLocal),
-            std::vector<Grant>{local});
-  EXPECT_EQ(lomir::bridge::access_lookup(tables, "plugin:a|b", "main", "main", studio),
-            std::vector<Grant>{remote});
-  EXPECT_FALSE(lomir::bridge::access_lookup(tables, "plugin:a|b", "main", "main", other));
-  EXPECT_FALSE(lomir::bridge::access_lookup(tables, "plugin:a|b", "w2", "main", studio));
-  EXPECT_FALSE(lomir::bridge::access_lookup(tables, "plugin:a|c", "main", "main", kLocal));
+  EXPECT_EQ(applying(tables, "plugin:a|b", "main", "main", kLocal), std::vector<Grant>{local});
+  EXPECT_EQ(applying(tables, "plugin:a|b", "main", "main", studio), std::vector<Grant>{remote});
+  EXPECT_TRUE(applying(tables, "plugin:a|b", "main", "main", other).empty());
+  EXPECT_TRUE(applying(tables, "plugin:a|b", "w2", "main", studio).empty());
+  EXPECT_TRUE(applying(tables, "plugin:a|c", "main", "main", kLocal).empty());
 }
 
 TEST(AccessCatalogue, ResolutionFollowsReferencesAndRefusesBadOnes) {
@@ -104,8 +111,8 @@ TEST(AccessCatalogue, ResolutionFollowsReferencesAndRefusesBadOnes) {
   auto tables = resolve_access_tables(catalogue, {cap});
   ASSERT_TRUE(tables) << tables.error().message;
   const Grant g{Grant::Context::local, std::nullopt, {"w"}, {"v"}, std::nullopt};
-  EXPECT_EQ(tables->allowed, (std::map<std::string, std::vector<Grant>>{{"plugin:g|x_y", {g}}}));
-  EXPECT_EQ(tables->denied, (std::map<std::string, std::vector<Grant>>{{"plugin:g|z", {g}}}));
+  EXPECT_EQ(tables->allowed, (GrantTable{{"plugin:g|x_y", {g}}}));
+  EXPECT_EQ(tables->denied, (GrantTable{{"plugin:g|z", {g}}}));
 
   catalogue[0].default_set.permissions.push_back("top:default");
   auto cyclic = resolve_access_tables(catalogue, {cap});
