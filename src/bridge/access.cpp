@@ -32,6 +32,10 @@ bool label_matches(const std::string& pattern, std::string_view label) {
   // fnmatch reads up to the first NUL; a label holding one must not match on
   // its prefix.
   if (label.find('\0') != std::string_view::npos) return false;
+  // The usual patterns, a plain label or `*`, answered without fnmatch, which
+  // converts both texts to wide characters in a UTF-8 locale on every call.
+  if (pattern == "*") return true;
+  if (pattern.find_first_of("*?[\\") == std::string::npos) return pattern == label;
   return fnmatch(pattern.c_str(), std::string(label).c_str(), 0) == 0;
 }
 

@@ -62,10 +62,23 @@ TEST(AccessLookup, GlobPatterns) {
     bool match;
   };
   const std::vector<Case> cases{
-      {"ma*", "main", true},      {"ma*", "ma", true},       {"ma*", "Main", false},
-      {"ma*", "xmain", false},    {"m?in", "main", true},    {"m?in", "min", false},
-      {"m?in", "maain", false},   {"[mn]ain", "nain", true}, {"[mn]ain", "main", true},
-      {"[mn]ain", "pain", false}, {"*", "", true},           {"main", "main/x", false},
+      {"ma*", "main", true},
+      {"ma*", "ma", true},
+      {"ma*", "Main", false},
+      {"ma*", "xmain", false},
+      {"m?in", "main", true},
+      {"m?in", "min", false},
+      {"m?in", "maain", false},
+      {"[mn]ain", "nain", true},
+      {"[mn]ain", "main", true},
+      {"[mn]ain", "pain", false},
+      {"*", "", true},
+      {"main", "main/x", false},
+      {"main", "main", true},
+      {"main", "mai", false},
+      {"m\\*n", "m*n", true},
+      {"m\\*n", "min", false},
+      {"*", "any/label:1", true},
   };
   for (const auto& c : cases) {
     // Once as a window pattern, once as a web view pattern on a hand-built table.
