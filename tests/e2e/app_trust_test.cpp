@@ -4,6 +4,9 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "bridge/invocation.hpp"
 #include "harness/full_app.hpp"
 #include "harness/test_server.hpp"
@@ -240,23 +243,42 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
   std::string item_id;
   studio.on_report(
       [&](const std::string& body) { item_id = std::string(parse_report(body).at("itemId").as_string()); });
+  // The report's way to the test server can overtake the engine's notice
+  // that the foreign document took over the view, so what the test does on
+  // the foreign page waits for the shell to have ended the studio's document.
+  const std::string foreign_url = foreign.url("/foreign.html");
+  bool foreign_taken_in = false;
+  std::function<void()> once_taken_in;
+  app.app().add_listener({.on_run_event = [](shell::App&, const shell::RunEvent&) {},
+                          .on_page_ended =
+                              [&](shell::App&, const std::string&) {
+                                if (app.main_webview()->current_url() != foreign_url) return;
+                                foreign_taken_in = true;
+                                if (once_taken_in) std::exchange(once_taken_in, nullptr)();
+                              }});
+  const auto after_taken_in = [&](std::function<void()> step) {
+    if (foreign_taken_in) return step();
+    once_taken_in = std::move(step);
+  };
   bool listener_left = true;
   foreign.on_report([&](const std::string& body) {
-    shell::App& a = app.app();
-    if (body == "ready") {
-      const shell::EventTarget window{shell::EventTarget::Kind::window, "main"};
-      const shell::EventTarget label{shell::EventTarget::Kind::any_label, "main"};
-      (void)a.events().emit_to(window, "shell://resize", R"({"width":800,"height":600})");
-      (void)a.events().emit_to(label, "shell://drag-drop",
-                               R"({"paths":["/home/user/secret.txt"],"position":{"x":1,"y":2}})");
-      (void)a.events().emit("doc:saved", "7");
-      a.deliver_menu_event(item_id);
-      // Scripts run in order: anything delivered above has run before this.
-      app.main_webview()->evaluate("window.finish()");
-      return;
-    }
-    listener_left = a.events().has_window_listener("shell://close-requested", "main");
-    app.main_window()->request_close();  // nobody holds it back now: the app ends
+    after_taken_in([&, body] {
+      shell::App& a = app.app();
+      if (body == "ready") {
+        const shell::EventTarget window{shell::EventTarget::Kind::window, "main"};
+        const shell::EventTarget label{shell::EventTarget::Kind::any_label, "main"};
+        (void)a.events().emit_to(window, "shell://resize", R"({"width":800,"height":600})");
+        (void)a.events().emit_to(label, "shell://drag-drop",
+                                 R"({"paths":["/home/user/secret.txt"],"position":{"x":1,"y":2}})");
+        (void)a.events().emit("doc:saved", "7");
+        a.deliver_menu_event(item_id);
+        // Scripts run in order: anything delivered above has run before this.
+        app.main_webview()->evaluate("window.finish()");
+        return;
+      }
+      listener_left = a.events().has_window_listener("shell://close-requested", "main");
+      app.main_window()->request_close();  // nobody holds it back now: the app ends
+    });
   });
 
   ASSERT_EQ(app.run(), 0);
