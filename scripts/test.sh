@@ -12,7 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${LOMIR_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON
 cmake --build "$build" -j "$(nproc)"
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 300 "$@")
+# -noreset: the X server otherwise resets whenever its last client leaves and
+# drops the connections being set up at that moment.
+(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --timeout 300 "$@")
 
 # Runs ctest with the arguments given on a headless Wayland compositor of its
 # own (in a private runtime folder), with no X display.
@@ -41,7 +43,7 @@ wayland_ctest() {
 }
 wayland_ctest -L e2e -LE x11 "$@"
 # Sizes and positions at scale 2, on a screen that holds the main window.
-(cd "$build" && GDK_SCALE=2 xvfb-run -a -s "-screen 0 3840x2400x24" \
+(cd "$build" && GDK_SCALE=2 xvfb-run -a -s "-screen 0 3840x2400x24 -noreset" \
   ctest --output-on-failure --timeout 300 -L geometry "$@")
 
 # Builds the unit and integration tiers (fuzz replays included) in `dir` with

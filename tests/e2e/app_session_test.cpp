@@ -211,10 +211,14 @@ class PrivateDisplay {
     const char* forced = std::getenv("GDK_SCALE");
     const int scale = std::max(1, forced != nullptr ? std::atoi(forced) : 1);
     std::string screen = std::to_string(1920 * scale) + "x" + std::to_string(1080 * scale) + "x24";
-    gchar* argv[] = {
-        const_cast<gchar*>("Xvfb"),      const_cast<gchar*>("-displayfd"), const_cast<gchar*>("1"),
-        const_cast<gchar*>("-screen"),   const_cast<gchar*>("0"),          screen.data(),
-        const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"),        nullptr};
+    // -noreset: by default the server resets when its last client leaves and
+    // drops every connection still being set up, so the window manager
+    // could lose its connection to the readiness probe closing its own.
+    gchar* argv[] = {const_cast<gchar*>("Xvfb"),      const_cast<gchar*>("-displayfd"),
+                     const_cast<gchar*>("1"),         const_cast<gchar*>("-screen"),
+                     const_cast<gchar*>("0"),         screen.data(),
+                     const_cast<gchar*>("-nolisten"), const_cast<gchar*>("tcp"),
+                     const_cast<gchar*>("-noreset"),  nullptr};
     int out = -1;
     if (!g_spawn_async_with_pipes(nullptr, argv, nullptr,
                                   GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
