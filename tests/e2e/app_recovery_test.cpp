@@ -3,9 +3,11 @@
 // itself, a certificate that is not valid is never used, an error answer
 // from the server is left alone, and a crash loop is not a busy loop.
 // Figures (waits, processes started) are printed, not asserted tightly.
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -142,6 +144,10 @@ TEST(AppRecovery, AContentProcessKilledWheneverItRunsIsStartedABoundedNumberOfTi
   // shell down (see docs/LINUX.md), which no shell can prevent; on a busy
   // machine a second was not always enough.
   std::map<pid_t, Clock::time_point> seen;
+  // Those seen alive for a second or more. The engine also starts helpers
+  // that end by themselves within a tenth of a second, more of them on a
+  // busy machine; those are not restarts.
+  std::set<pid_t> lasting;
   bool killing = false;
   server.on_report([&](const std::string&) {
     if (std::exchange(killing, true)) return;
@@ -149,8 +155,9 @@ TEST(AppRecovery, AContentProcessKilledWheneverItRunsIsStartedABoundedNumberOfTi
     timers.poll(20ms, [&, begin] {
       const auto now = Clock::now();
       for (const pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) {
-        const auto first_seen = seen.try_emplace(pid, now).first->second;
-        if (now - first_seen >= 3s) kill(pid, SIGKILL);
+        const auto age = now - seen.try_emplace(pid, now).first->second;
+        if (age >= 1s) lasting.insert(pid);
+        if (age >= 3s) kill(pid, SIGKILL);
       }
       if (now - begin < 30s) return false;
       timers.after(2s, [&] { app.main_window()->request_close(); });  // the window still closes as usual
@@ -159,11 +166,21 @@ TEST(AppRecovery, AContentProcessKilledWheneverItRunsIsStartedABoundedNumberOfTi
   });
   EXPECT_EQ(app.run({}, 90s), 0);
   EXPECT_FALSE(app.timed_out());
-  // Ten or more had it been restarted at once every time.
-  EXPECT_GE(seen.size(), 4u);
-  EXPECT_LE(seen.size(), 10u);
-  std::cout << fmt::format("[ measure  ] web processes started in 30 s of killing each one: {}\n",
-                           seen.size());
+  // The studio is loaded again after each of the first three endings, then
+  // no more: the shell's own page says it stopped. Had it been loaded again
+  // at once every time, it would have been loaded six times or more.
+  const auto studio_loads = std::ranges::count(server.requested_paths(), "/studio/");
+  EXPECT_GE(studio_loads, 2);
+  EXPECT_LE(studio_loads, 4);
+  // The shell's own page, whose process is killed too, is shown again later
+  // each time: at most seven processes get to run a second in the 30 s,
+  // about ten had every one been started at once.
+  EXPECT_GE(lasting.size(), 4u);
+  EXPECT_LE(lasting.size(), 8u);
+  std::cout << fmt::format(
+      "[ measure  ] web processes in 30 s of killing each one: {} started, {} ran a second or more; studio "
+      "loads: {}\n",
+      seen.size(), lasting.size(), studio_loads);
 }
 
 }  // namespace
