@@ -12,6 +12,7 @@ extern const std::string_view listener_registration_js;
 extern const std::string_view local_page_flag_js;
 extern const std::string_view message_port_js;
 extern const std::string_view metadata_js;
+extern const std::string_view navigation_watch_js;
 extern const std::string_view path_js;
 extern const std::string_view relay_js;
 extern const std::string_view transport_js;

@@ -93,7 +93,9 @@ TrustScripts render_trust_scripts(std::string_view local_page_test) {
                                       {"MESSAGE_HANDLER", std::string(platform::page_message_handler)},
                                       {"MESSAGE_CAP", std::to_string(platform::max_page_message)},
                                       {"NEXT_PIECE", std::string(platform::relay_next_piece)},
-                                      {"MESSAGE_EVENT", json_string_value(platform::page_message_event)}})};
+                                      {"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}),
+      substitute(embedded::navigation_watch_js,
+                 {{"NAVIGATION_HANDLER", std::string(platform::navigation_message_handler)}})};
 }
 
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {

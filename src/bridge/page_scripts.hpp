@@ -43,11 +43,13 @@ std::string render_transport_script(std::string_view invoke_key, std::string_vie
 
 // The scripts that settle what a document is trusted with, for documents
 // that are local where `local_page_test` (a script condition) holds: the
-// main world's first, which settles platform::local_page_flag, and the
-// relay of page messages, for the web view's isolated world.
+// main world's first, which settles platform::local_page_flag; the relay of
+// page messages and the watch of the top document's own navigations, for
+// the web view's isolated world.
 struct TrustScripts {
   std::string local_page_flag;
   std::string relay;
+  std::string navigation_watch;
 };
 TrustScripts render_trust_scripts(std::string_view local_page_test);
 

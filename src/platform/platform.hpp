@@ -140,6 +140,9 @@ using SchemeHandler = std::function<void(const std::string& webview_label, Schem
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 inline constexpr std::string_view page_message_handler = "ipc";
 inline constexpr std::string_view relay_next_piece = "__lomirRelayNextPiece";
+// The top document's own navigations, announced from the isolated world
+// before the engine asks about them: "<document URL>\n<destination URL>".
+inline constexpr std::string_view navigation_message_handler = "lomirNavigation";
 
 // A read-only window property, true only in a document the shell trusts,
 // settled in every top-frame document by the first user script, before the
@@ -197,14 +200,18 @@ struct ExtraButtonEvent {
 };
 
 // A navigation that may replace the main-frame document, as the engine saw
-// it. The backend asks before the new document commits; the portable side
-// decides.
+// it. The backend asks before the new document commits, again for each
+// redirect, and the portable side decides.
 struct TopNavigation {
+  enum class Kind { ordinary, reload, history };
   std::string target_url;
-  std::string top_url;        // the document showing now; empty before the first
-  std::string initiator_url;  // the starting document as far as the engine tells (its referrer), or empty
-  bool user_gesture = false;  // started while handling the user's input
-  bool history = false;       // back, forward or reload: a page the view already showed
+  std::string top_url;         // the document showing now; empty before the first
+  Kind kind = Kind::ordinary;  // history: back or forward
+  bool user_gesture = false;   // started while handling the user's input
+  // The top document started it itself, as it announced from the isolated
+  // world (navigation_message_handler): no frame can speak for it there.
+  bool started_by_top = false;
+  bool started_by_shell = false;  // WebView::load_url, reload or show_page
 };
 
 // Why a main-frame load failed. Loads that were cancelled or replaced by
@@ -244,6 +251,9 @@ struct WebViewDescription {
   // reload, back or forward); what the previous document was given ends with
   // it. Main thread.
   std::function<void(const std::string& url)> on_document_committed;
+  // The main frame's response at the URL was let through: its document comes
+  // next, unless its load still fails. Main thread.
+  std::function<void(const std::string& url)> on_document_accepted;
   // Whether a navigation may replace the main-frame document (absent: every
   // one may). Main thread.
   std::function<bool(const TopNavigation&)> allow_top_navigation;

@@ -54,12 +54,26 @@ void App::show_page_source(const std::string& label, const std::string& url, boo
   const std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
   auto notice = own_page ? std::nullopt : foreign_page_notice(url, frontend, window->native->title());
   if (notice) {
-    // The way back is the address the view was built with.
-    notice->on_return = [native = std::weak_ptr(webview->native), home = webview->address] {
-      if (const auto view = native.lock()) view->load_url(home);
+    // The way back is the address the view was built with; the notice goes
+    // at once, before the studio starts.
+    notice->on_return = [native = std::weak_ptr(webview->native), window = std::weak_ptr(window->native),
+                         home = webview->address] {
+      // Taking the notice away ends this function: what it needs goes first.
+      const auto view = native.lock();
+      const std::string address = home;
+      if (const auto w = window.lock()) w->show_foreign_page_notice(std::nullopt);
+      if (view) view->load_url(address);
     };
   }
   window->native->show_foreign_page_notice(std::move(notice));
+}
+
+void App::on_document_accepted(const std::string& label, const std::string& url) {
+  const std::optional<boost::urls::url> frontend(context_.settings.frontend_url);
+  const auto webview = webviews_.find(label);
+  const auto window = webview ? windows_.find(webview->window_label) : nullptr;
+  if (window && !foreign_page_notice(url, frontend, window->native->title()))
+    window->native->show_foreign_page_notice(std::nullopt);
 }
 
 int App::run(RunCallback callback) {
@@ -143,6 +157,7 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   };
   view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
   view.on_document_committed = [this, label](const std::string& url) { on_document_committed(label, url); };
+  view.on_document_accepted = [this, label](const std::string& url) { on_document_accepted(label, url); };
   view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
     return allows_top_navigation(navigation, frontend);
   };
@@ -259,7 +274,9 @@ void App::add_recovery(const std::string& label, std::string home) {
     platform_->post_after(delay, std::move(task));
   };
   recoveries_.insert_or_assign(
-      label, std::make_shared<PageRecovery>(std::move(facts), std::move(home), std::move(actions)));
+      label, std::make_shared<PageRecovery>(std::move(facts), std::move(home),
+                                            std::optional<boost::urls::url>(context_.settings.frontend_url),
+                                            std::move(actions)));
 }
 
 std::shared_ptr<PageRecovery> App::recovery(const std::string& label) const {
@@ -268,7 +285,10 @@ std::shared_ptr<PageRecovery> App::recovery(const std::string& label) const {
 }
 
 void App::on_load_failed(const std::string& label, const platform::LoadFailure& failure) {
-  if (auto r = recovery(label)) r->load_failed(failure);
+  const auto r = recovery(label);
+  if (r) r->load_failed(failure);
+  // A document the failure left in place keeps its notice.
+  if (r && r->shown_document()) show_page_source(label, *r->shown_document(), false);
 }
 
 void App::on_content_process_terminated(const std::string& label) {

@@ -28,7 +28,7 @@ struct ShellEnv {
 // The scripts of one web view, in injection order.
 struct WebViewScripts {
   std::vector<std::string> main_world;  // the first settles platform::local_page_flag
-  std::vector<std::string> isolated;    // the relay of the page's messages
+  std::vector<std::string> isolated;    // the relay of the page's messages, the navigation watch
 };
 
 // What the bridge adds to every web view it prepares.
@@ -113,6 +113,9 @@ class App {
   // Tells the window whether its page is the application's own (the studio,
   // or one of the shell's own pages).
   void show_page_source(const std::string& label, const std::string& url, bool own_page);
+  // A local document is on its way: the notice goes before it starts, so
+  // its first layout has the whole page area.
+  void on_document_accepted(const std::string& label, const std::string& url);
   void on_load_failed(const std::string& label, const platform::LoadFailure& failure);
   void add_recovery(const std::string& label, std::string home);
   std::shared_ptr<PageRecovery> recovery(const std::string& label) const;

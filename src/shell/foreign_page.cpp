@@ -10,11 +10,6 @@ namespace lomir::shell {
 
 namespace {
 
-bool is_local(std::string_view text, const std::optional<boost::urls::url>& frontend) {
-  const auto url = boost::urls::parse_uri(text);
-  return url && is_local_url(*url, frontend);
-}
-
 // Where a page comes from, as a person reads it: the host and any written
 // port, else the address itself (about:blank), cut short.
 std::string page_source(std::string_view text) {
@@ -24,30 +19,35 @@ std::string page_source(std::string_view text) {
   return utf8::lossy(text.substr(0, longest));
 }
 
+bool same_address(std::string_view a, std::string_view b) {
+  return a.substr(0, a.find('#')) == b.substr(0, b.find('#'));
+}
+
 }  // namespace
 
 bool allows_top_navigation(const platform::TopNavigation& navigation,
                            const std::optional<boost::urls::url>& frontend) {
-  if (navigation.history || navigation.user_gesture) return true;
-  if (!is_local(navigation.top_url, frontend) || is_local(navigation.target_url, frontend)) return true;
-  if (!navigation.initiator_url.empty()) return is_local(navigation.initiator_url, frontend);
-  // No referrer is known. A document of the asset origin never sends one,
-  // and every web page is another site to it, whose frames the engine itself
-  // stops from navigating the top without the user; a studio on the web
-  // sends at least its origin unless it hides it, so there the starter is
-  // unknown.
-  return is_local(navigation.top_url, std::nullopt);
+  if (navigation.started_by_shell) return true;
+  const bool top_local = is_local_address(navigation.top_url, frontend);
+  // The asset scheme has nothing to show in the top document, and a page
+  // there would count as local: only the studio may go there itself.
+  if (is_asset_address(navigation.target_url)) return top_local && navigation.started_by_top;
+  if (!top_local) return true;  // nothing of the application's left to take over
+  if (navigation.started_by_top || navigation.user_gesture) return true;
+  return navigation.kind == platform::TopNavigation::Kind::reload &&
+         same_address(navigation.target_url, navigation.top_url);
 }
 
 std::optional<platform::ForeignPageNotice> foreign_page_notice(
     std::string_view url, const std::optional<boost::urls::url>& frontend, std::string_view window_title) {
-  if (is_local(url, frontend)) return std::nullopt;
+  // A document at the asset scheme is never the studio's, whatever the
+  // local-URL rule says of its address.
+  if (is_local_address(url, frontend) && !is_asset_address(url)) return std::nullopt;
   const std::string source = page_source(url);
   platform::ForeignPageNotice notice;
   notice.title = fmt::format("{} — not {}", source, window_title);
   notice.message =
-      fmt::format("This page comes from {}, not from {}. Do not enter passwords or other secrets here.",
-                  source, window_title);
+      fmt::format("This page comes from {}, not from {}.", source, window_title);
   notice.return_label = fmt::format("Back to {}", window_title);
   return notice;
 }

@@ -10,10 +10,12 @@
 
 namespace lomir::shell {
 
-// A page of another origin may replace a local top document only when the
-// user acted or a local document started the navigation; back, forward and
-// reload go to pages the view already showed. Once the top document is not
-// local there is nothing of the application's left to take over.
+// A local top document is replaced only by a navigation it started itself,
+// one the user started, one the shell started, or a reload of its own
+// address: a frame cannot send it elsewhere, nor to another studio address,
+// nor through the history. Once the top document is not local there is
+// nothing of the application's left to take over. Only the studio itself may
+// take the top document to the asset scheme.
 bool allows_top_navigation(const platform::TopNavigation& navigation,
                            const std::optional<boost::urls::url>& frontend);
 

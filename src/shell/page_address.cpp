@@ -71,6 +71,16 @@ bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::ur
          same_text_ignoring_case(url.host(), base.host()) && effective_port(url) == effective_port(base);
 }
 
+bool is_local_address(std::string_view text, const std::optional<boost::urls::url>& frontend) {
+  const auto url = boost::urls::parse_uri(text);
+  return url && is_local_url(*url, frontend);
+}
+
+bool is_asset_address(std::string_view text) {
+  const auto url = boost::urls::parse_uri(text);
+  return url && same_text_ignoring_case(url->scheme(), "shell");
+}
+
 std::string local_page_test(const std::optional<boost::urls::url>& frontend) {
   // The page's own location cannot be redefined by page scripts, and the URL
   // parser leaves the default port out of `host`.

@@ -21,6 +21,12 @@ Result<std::string> page_address(const config::WindowUrl& url,
 // `shell://localhost/...`, or the frontend's scheme, host and port.
 bool is_local_url(boost::urls::url_view url, const std::optional<boost::urls::url>& frontend);
 
+// The same for an address given as text; one that does not parse is not local.
+bool is_local_address(std::string_view text, const std::optional<boost::urls::url>& frontend);
+
+// An address of the shell's own asset scheme, on any host.
+bool is_asset_address(std::string_view text);
+
 // A script condition that holds in a page whose location is local by the
 // rule above (custom schemes aside: none are registered).
 std::string local_page_test(const std::optional<boost::urls::url>& frontend);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/page_address.hpp"
 #include "util/log.hpp"
 
 namespace lomir::shell {
@@ -12,8 +13,17 @@ std::chrono::seconds backoff(int attempt, std::chrono::seconds first, std::chron
   return std::min(delay, longest);
 }
 
-PageRecovery::PageRecovery(PageFacts facts, std::string home, Actions actions, RecoveryTiming timing)
-    : facts_(std::move(facts)), home_(std::move(home)), actions_(std::move(actions)), timing_(timing) {}
+PageRecovery::PageRecovery(PageFacts facts, std::string home, std::optional<boost::urls::url> frontend,
+                           Actions actions, RecoveryTiming timing)
+    : facts_(std::move(facts)),
+      home_(std::move(home)),
+      frontend_(std::move(frontend)),
+      actions_(std::move(actions)),
+      timing_(timing) {}
+
+std::string PageRecovery::studio_address(std::string_view url) const {
+  return is_local_address(url, frontend_) ? std::string(url) : home_;
+}
 
 void PageRecovery::schedule(std::chrono::milliseconds delay, std::function<void(PageRecovery&)> task) {
   const auto decision = ++decision_;
@@ -25,6 +35,15 @@ void PageRecovery::schedule(std::chrono::milliseconds delay, std::function<void(
 }
 
 void PageRecovery::load_failed(const platform::LoadFailure& failure) {
+  if (shown_) {
+    logger()->warn("loading {} failed ({}); the page shown stays as it was", failure.url, failure.message);
+    return;
+  }
+  if (!is_local_address(failure.url, frontend_)) {
+    logger()->warn("loading {} failed ({}); showing the studio", failure.url, failure.message);
+    schedule(std::chrono::milliseconds(0), [](PageRecovery& self) { self.actions_.load(self.home_); });
+    return;
+  }
   ++failures_;
   failed_url_ = failure.url;
   stopped_ = false;
@@ -45,7 +64,9 @@ void PageRecovery::network_back() {
 }
 
 void PageRecovery::document_committed(std::string_view url) {
+  shown_.reset();
   if (url == platform::own_page_url) return;
+  shown_ = std::string(url);
   // The server answered (perhaps with an error page, which is the server's
   // to show): a later failure starts the back-off afresh.
   ++decision_;
@@ -55,12 +76,13 @@ void PageRecovery::document_committed(std::string_view url) {
 }
 
 void PageRecovery::content_process_ended(Clock::time_point now, std::string_view url) {
+  shown_.reset();
   std::erase_if(endings_, [&](Clock::time_point t) { return now - t >= timing_.ending_span; });
   endings_.push_back(now);
   const int count = static_cast<int>(endings_.size());
   const bool own_page = url == platform::own_page_url;
   if (count >= timing_.endings_to_stop || (own_page && stopped_)) {
-    if (!stopped_) stopped_url_ = own_page || url.empty() ? failed_url_.value_or(home_) : std::string(url);
+    if (!stopped_) stopped_url_ = own_page || url.empty() ? failed_url_.value_or(home_) : studio_address(url);
     // A process that ends under the shell's own page cannot even start:
     // showing the page again waits longer each time.
     const std::chrono::seconds delay =

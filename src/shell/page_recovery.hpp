@@ -1,12 +1,16 @@
 #pragma once
 // What a web view does when its page cannot be loaded or its content
-// process ends, one per web view (main thread). A failed load shows the
-// shell's own page and is tried again with back-off, and at once when the
-// network comes back; a content process that ends is restarted, at once for
-// one ending, later for endings close together, and not at all after a few:
-// a page that brings its process down on every load must not keep the
-// machine busy. Time comes in as an argument and delays go out through
-// `after`, so the policy runs the same on a fake clock.
+// process ends, one per web view (main thread). A load that fails while a
+// document is shown leaves that document as it was, whatever the address. A
+// studio address that fails with nothing shown (the first load, a reload
+// after the content process ended) shows the shell's own page and is tried
+// again with back-off, and at once when the network comes back; any other
+// address that fails then brings the studio back instead. A content process
+// that ends is restarted, at once for one ending, later for endings close
+// together, and not at all after a few: a page that brings its process down
+// on every load must not keep the machine busy. The shell's own pages only
+// ever lead to studio addresses. Time comes in as an argument and delays go
+// out through `after`, so the policy runs the same on a fake clock.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -14,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <boost/url/url.hpp>
 
 #include "platform/platform.hpp"
 #include "shell/own_pages.hpp"
@@ -45,7 +51,10 @@ class PageRecovery : public std::enable_shared_from_this<PageRecovery> {
     std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> after;
   };
 
-  PageRecovery(PageFacts facts, std::string home, Actions actions, RecoveryTiming timing = {});
+  // `home` is the address the view was built with; `frontend` tells studio
+  // addresses from others (the local-URL rule).
+  PageRecovery(PageFacts facts, std::string home, std::optional<boost::urls::url> frontend, Actions actions,
+               RecoveryTiming timing = {});
 
   void load_failed(const platform::LoadFailure& failure);
   // A new main-frame document at `url` took over the view.
@@ -56,6 +65,8 @@ class PageRecovery : public std::enable_shared_from_this<PageRecovery> {
   bool shows_own_page(std::string_view url) const {
     return url == platform::own_page_url && (failed_url_.has_value() || stopped_);
   }
+  // The address of the page's document that is shown, if one is.
+  const std::optional<std::string>& shown_document() const { return shown_; }
   // The content process ended while the view was at `url`.
   void content_process_ended(Clock::time_point now, std::string_view url);
 
@@ -64,9 +75,12 @@ class PageRecovery : public std::enable_shared_from_this<PageRecovery> {
   void schedule(std::chrono::milliseconds delay, std::function<void(PageRecovery&)> task);
   void retry();
   void show_stopped();
+  // `url` when it is a studio address, else the studio's first page.
+  std::string studio_address(std::string_view url) const;
 
   PageFacts facts_;
-  std::string home_;  // the address the view was created with
+  std::string home_;
+  std::optional<boost::urls::url> frontend_;
   Actions actions_;
   RecoveryTiming timing_;
   std::uint64_t decision_ = 0;  // bumped by every decision; a stale timer sees a newer one
@@ -74,6 +88,9 @@ class PageRecovery : public std::enable_shared_from_this<PageRecovery> {
   std::optional<std::string> failed_url_;
   int failures_ = 0;
   std::deque<Clock::time_point> endings_;
+  // The document of a page (not the shell's own) that is shown and was not
+  // lost with its content process: a failed load leaves it in place.
+  std::optional<std::string> shown_;
   bool stopped_ = false;     // the stopped page is what the view shows
   std::string stopped_url_;  // what its Reload button loads
 };

@@ -11,6 +11,7 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/notice_bar.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -20,32 +21,6 @@ namespace {
 
 namespace bj = boost::json;
 using namespace std::chrono_literals;
-
-// The first widget of `type` under `root`, the toolkit's own parts included.
-GtkWidget* find_widget(GtkWidget* root, GType type) {
-  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
-  if (!GTK_IS_CONTAINER(root)) return nullptr;
-  struct Search {
-    GType type;
-    GtkWidget* found = nullptr;
-  } search{type};
-  gtk_container_forall(
-      GTK_CONTAINER(root),
-      [](GtkWidget* child, gpointer data) {
-        auto& s = *static_cast<Search*>(data);
-        if (s.found == nullptr) s.found = find_widget(child, s.type);
-      },
-      &search);
-  return search.found;
-}
-
-// The notice bar of the main window while it is shown, else null.
-GtkWidget* shown_notice_bar(FullApp& app) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk::WindowImpl>(app.main_window());
-  if (!window || window->native_window() == nullptr) return nullptr;
-  GtkWidget* bar = find_widget(GTK_WIDGET(window->native_window()), GTK_TYPE_INFO_BAR);
-  return bar != nullptr && gtk_widget_is_visible(bar) ? bar : nullptr;
-}
 
 // Clicks the centre of `widget`, in the main window `id`, as a user would.
 bool click_widget(FullApp& app, XWindowId id, GtkWidget* widget) {
@@ -66,7 +41,9 @@ std::string studio_with_frame(const TestServer& foreign, std::string_view script
                    "<iframe src=" + script_literal(foreign.url("/frame.html")) + "></iframe>");
 }
 
-// Ways a frame sends the top document elsewhere, as `attempt(url)`.
+// Ways a frame sends the top document elsewhere, as `attempt(url)`; the
+// constants are addresses of the studio's site (STUDIO_BOUNCE redirects to
+// the foreign page) and one that nothing answers (DEAD).
 struct BustOut {
   std::string name;
   std::string attempt;
@@ -81,12 +58,26 @@ const std::vector<BustOut> bust_outs = {
     {"link without a referrer", R"(const a = document.createElement('a');
        a.href = url; a.target = '_top'; a.rel = 'noreferrer'; document.body.appendChild(a); a.click())"},
     {"through a redirect of the studio's site", "top.location = STUDIO_BOUNCE"},
+    {"frame hiding its own referrer", R"(const m = document.createElement('meta');
+       m.name = 'referrer'; m.content = 'no-referrer'; document.head.appendChild(m); top.location = url)"},
+    {"studio deep link", "top.location = STUDIO_DEEP"},
+    {"studio logout posted to the top", R"(const form = document.createElement('form');
+       form.method = 'post'; form.action = STUDIO_LOGOUT; form.target = '_top';
+       document.body.appendChild(form); form.submit())"},
+    {"address that fails", "top.location = DEAD"},
 };
 
-std::string frame_page(const BustOut& bust_out, const std::string& studio_bounce, bool on_click) {
+// Addresses a bust-out may use, as script constants.
+struct Targets {
+  std::string studio_bounce, studio_deep, studio_logout, dead;
+};
+
+std::string frame_page(const BustOut& bust_out, const Targets& targets, bool on_click) {
   const std::string attempt =
-      "function attempt(url) { const STUDIO_BOUNCE = " + script_literal(studio_bounce) + "; " +
-      bust_out.attempt + "; }\nconst phish = new URL('/phish.html', location.href).href;\n";
+      "function attempt(url) { const STUDIO_BOUNCE = " + script_literal(targets.studio_bounce) +
+      ", STUDIO_DEEP = " + script_literal(targets.studio_deep) +
+      ", STUDIO_LOGOUT = " + script_literal(targets.studio_logout) + ", DEAD = " + script_literal(targets.dead) +
+      "; " + bust_out.attempt + "; }\nconst phish = new URL('/phish.html', location.href).href;\n";
   if (on_click)
     return html_page("<style>body { margin: 0 } button { width: 100vw; height: 100vh }</style><script>" +
                          attempt + "report('frame ready');</script>",
@@ -96,6 +87,15 @@ std::string frame_page(const BustOut& bust_out, const std::string& studio_bounce
   </script>)");
 }
 
+// The studio's site with the pages a bust-out may reach.
+Targets studio_targets(TestServer& studio, const TestServer& foreign) {
+  studio.add_redirect("/bounce", foreign.url("/phish.html"));
+  studio.add_page("/studio/settings", html_page("<script>report('deep link shown')</script>"));
+  studio.add_redirect("/studio/logout", studio.url("/studio/settings"));
+  return {studio.url("/bounce"), studio.url("/studio/settings"), studio.url("/studio/logout"),
+          "http://127.0.0.1:" + std::to_string(free_port()) + "/"};
+}
+
 TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
   for (const auto& bust_out : bust_outs) {
     SCOPED_TRACE(bust_out.name);
@@ -103,8 +103,7 @@ TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
     TestServer foreign;
     FullApp app{studio};
     foreign.add_page("/phish.html", html_page("<script>report('phish shown')</script>"));
-    studio.add_redirect("/bounce", foreign.url("/phish.html"));
-    foreign.add_page("/frame.html", frame_page(bust_out, studio.url("/bounce"), false));
+    foreign.add_page("/frame.html", frame_page(bust_out, studio_targets(studio, foreign), false));
     // Well after the attempt the studio says where it is, if it still is.
     studio.add_page("/studio/", studio_with_frame(foreign, R"(
       window.addEventListener('message', (event) => {
@@ -131,20 +130,80 @@ TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
   }
 }
 
+// A frame tries the top to an address it refused, and at once reloads a
+// frame of its own already showing that address, which may reload: the
+// reload's verdict must not answer the top's navigation.
+TEST(ForeignFrame, CannotPassOffItsTopNavigationAsAReload) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TestServer studio;
+    TestServer foreign;
+    FullApp app{studio};
+    foreign.add_page("/target.html", html_page("<script>report({top: window === top})</script>"));
+    foreign.add_page("/frame.html", html_page(R"(<script>
+      window.addEventListener('load', () => {
+        const nested = document.querySelector('iframe');
+        top.location = nested.src;
+        nested.contentWindow.location.reload();
+        parent.postMessage('tried', '*');
+      });
+    </script>)",
+                                              "<iframe src=" + script_literal(foreign.url("/target.html")) +
+                                                  "></iframe>"));
+    studio.add_page("/studio/", studio_with_frame(foreign, R"(
+      window.addEventListener('message', (event) => {
+        if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
+      });)"));
+    studio.on_report([&](const std::string&) { app.exit(0); });
+
+    ASSERT_EQ(app.run(), 0);
+    ASSERT_FALSE(app.timed_out());
+    for (const auto& report : foreign.reports()) EXPECT_EQ(report, R"({"top":false})");
+    EXPECT_EQ(studio.reports(), std::vector<std::string>{R"({"stayed":)" +
+                                                         bj::serialize(bj::value(studio.url("/studio/"))) + "}"});
+  }
+}
+
+// The studio went to a foreign page and came back; a frame in it then goes
+// back in the history without the user: the studio stays.
+TEST(ForeignFrame, CannotTakeTheTopBackInTheHistory) {
+  TestServer studio;
+  TestServer foreign;
+  FullApp app{studio};
+  foreign.add_page("/away.html", html_page("<script>report('away'); delay(100).then(() => location.href = " +
+                                           script_literal(studio.url("/studio/?again")) + ")</script>"));
+  foreign.add_page("/frame.html", html_page(R"(<script>
+    window.addEventListener('load', () => { history.back(); parent.postMessage('tried', '*'); });
+  </script>)"));
+  studio.add_page("/studio/", studio_with_frame(foreign, R"(
+    if (location.search !== '?again') location.href = )" + script_literal(foreign.url("/away.html")) + R"(;
+    window.addEventListener('message', (event) => {
+      if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
+    });)"));
+  studio.on_report([&](const std::string&) { app.exit(0); });
+
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_FALSE(app.timed_out());
+  EXPECT_EQ(foreign.reports(), std::vector<std::string>{"away"});
+  EXPECT_EQ(studio.reports(), std::vector<std::string>{R"({"stayed":)" +
+                                                       bj::serialize(bj::value(studio.url("/studio/?again"))) +
+                                                       "}"});
+}
+
 // With the user's click the frame may send the top elsewhere; the foreign
 // page then says in the window's title and a bar what it is, and the bar's
 // button brings the studio back, which takes both away.
 TEST(ForeignFrame, WithTheUserItMayAndTheForeignPageIsShownPlainly) {
-  for (const auto& bust_out : {bust_outs.front(), bust_outs.back()}) {
+  for (const auto& bust_out : {bust_outs[0], bust_outs[5]}) {  // straight, and through a redirect
     SCOPED_TRACE(bust_out.name);
     TestServer studio;
     TestServer foreign;
     FullApp app{studio};
     Timers timers;
     foreign.add_page("/phish.html", html_page("<script>report('phish shown')</script>"));
-    studio.add_redirect("/bounce", foreign.url("/phish.html"));
-    foreign.add_page("/frame.html", frame_page(bust_out, studio.url("/bounce"), true));
-    studio.add_page("/studio/", studio_with_frame(foreign, "report('studio shown')"));
+    foreign.add_page("/frame.html", frame_page(bust_out, studio_targets(studio, foreign), true));
+    // The studio says how tall its page area is as it starts.
+    studio.add_page("/studio/", studio_with_frame(foreign, "report({innerHeight})"));
     const std::string foreign_title =
         foreign.origin().substr(std::string("http://").size()) + " — not " + main_window_title();
     bool foreign_titled = false;
@@ -196,6 +255,11 @@ TEST(ForeignFrame, WithTheUserItMayAndTheForeignPageIsShownPlainly) {
     EXPECT_TRUE(bar_on_foreign);
     EXPECT_TRUE(studio_titled_again);
     EXPECT_FALSE(bar_after_return);
+    // The notice was gone before the studio came back: it starts with the
+    // whole page area, as the first time.
+    const auto studio_reports = studio.reports();
+    ASSERT_EQ(studio_reports.size(), 2u);
+    EXPECT_EQ(studio_reports[1], studio_reports[0]);
     // What the studio reads of its window's title never changed.
     EXPECT_EQ(app.main_window()->title(), main_window_title());
   }

@@ -1,5 +1,6 @@
-// A real file drag (XDND) from a GTK drag source in this process onto the
-// web view, driven by pointer input from xdotool.
+// A real drag (XDND) from a GTK drag source in this process onto the web
+// view, driven by pointer input from xdotool: files become the shell's drag
+// events, a link from another program is the page's to take.
 #include <cstdlib>
 #include <thread>
 
@@ -20,15 +21,13 @@ using platform::DragKind;
 
 constexpr const char* kDraggedFile = "/tmp/lomir e2e dragged.txt";
 
-void provide_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer) {
-  gchar* uri = g_filename_to_uri(kDraggedFile, nullptr, nullptr);
-  gchar* uris[] = {uri, nullptr};
+void provide_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
+  gchar* uris[] = {static_cast<gchar*>(data), nullptr};
   gtk_selection_data_set_uris(selection, uris);
-  g_free(uri);
 }
 
-// A small window at the top-left corner that drags one file.
-GtkWidget* make_drag_source() {
+// A small window at the top-left corner that drags `uri` (kept by the caller).
+GtkWidget* make_drag_source(const std::string& uri) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
@@ -37,69 +36,90 @@ GtkWidget* make_drag_source() {
   gtk_container_add(GTK_CONTAINER(window), box);
   GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-  g_signal_connect(box, "drag-data-get", G_CALLBACK(provide_uri), nullptr);
+  g_signal_connect(box, "drag-data-get", G_CALLBACK(provide_uri), const_cast<char*>(uri.c_str()));
   gtk_widget_show_all(window);
   return window;
 }
 
-TEST(Drag, FileDropIsReportedAndNeverReachesThePage) {
-  auto platform = platform::gtk::make_platform("example.maker.lomir");
-  TestServer server;
-  Timers timers;
-  server.add_page("/", "<!doctype html><body style='margin:0;height:100vh'><script>" + report_script() +
-                           "for (const type of ['dragenter', 'dragover', 'drop'])"
-                           "  document.addEventListener(type, (e) => { e.preventDefault(); report(type); });"
-                           "report('loaded');</script></body>");
-  std::vector<DragEvent> drags;
-  std::shared_ptr<platform::Window> window;
-  GtkWidget* source = nullptr;
-  std::thread pointer;
-
-  server.on_report([&](const std::string& body) {
-    if (body != "loaded") return;
-    // Press in the source, then move onto the main window and release.
-    const auto inner = window->inner_position();
-    const std::string command = "xdotool mousemove 20 20 mousedown 1 mousemove 30 30 sleep 0.3 mousemove " +
-                                std::to_string(inner.x + 100) + " " + std::to_string(inner.y + 80) +
-                                " sleep 0.3 mousemove " + std::to_string(inner.x + 120) + " " +
-                                std::to_string(inner.y + 90) + " sleep 0.3 mouseup 1";
-    pointer = std::thread([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
-  });
-  platform::LoopCallbacks callbacks;
-  callbacks.on_ready = [&] {
-    timers.after(30s, [&] { platform->exit(99); });
-    platform::WindowDescription description;
-    description.label = "main";
-    description.title = "Drop target";
-    description.width = 400;
-    description.height = 300;
-    window = *platform->create_window(description, {});
-    platform::WebViewDescription view;
-    view.label = "main";
-    view.url = server.url("/");
-    view.on_drag = [&](DragEvent event) {
-      drags.push_back(event);
-      if (event.kind == DragKind::drop) timers.after(500ms, [&] { platform->exit(0); });
-    };
-    window->create_webview(std::move(view));
-    source = make_drag_source();
+TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
+  struct Case {
+    std::string name;
+    std::string uri;
+    bool files;
   };
-  const int status = platform->run(std::move(callbacks));
-  if (pointer.joinable()) pointer.join();
-  if (source != nullptr) gtk_widget_destroy(source);
-  ASSERT_EQ(status, 0);
+  const std::string file_uri = g_filename_to_uri(kDraggedFile, nullptr, nullptr);
+  const std::vector<Case> cases = {
+      {"a file", file_uri, true},
+      {"a link from a browser", "https://example.com/some/page", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto platform = platform::gtk::make_platform("example.maker.lomir");
+    TestServer server;
+    Timers timers;
+    server.add_page("/", "<!doctype html><body style='margin:0;height:100vh'><script>" + report_script() +
+                             "for (const type of ['dragenter', 'dragover'])"
+                             "  document.addEventListener(type, (e) => { e.preventDefault(); report(type); });"
+                             "document.addEventListener('drop', (e) => { e.preventDefault();"
+                             "  report({drop: e.dataTransfer.getData('text/uri-list').trim()}); });"
+                             "report('loaded');</script></body>");
+    std::vector<DragEvent> drags;
+    std::shared_ptr<platform::Window> window;
+    GtkWidget* source = nullptr;
+    std::thread pointer;
 
-  ASSERT_GE(drags.size(), 2u);
-  EXPECT_EQ(drags.front().kind, DragKind::enter);
-  EXPECT_THAT(drags.front().paths, testing::ElementsAre(kDraggedFile));
-  EXPECT_EQ(drags.back().kind, DragKind::drop);
-  EXPECT_THAT(drags.back().paths, testing::ElementsAre(kDraggedFile));
-  EXPECT_EQ(drags.back().position, (platform::LogicalPosition{120, 90}));
-  for (std::size_t i = 1; i + 1 < drags.size(); ++i) {
-    EXPECT_EQ(drags[i].kind, DragKind::over);
-    EXPECT_TRUE(drags[i].paths.empty());
+    server.on_report([&](const std::string& body) {
+      if (body.starts_with("{\"drop\"")) timers.after(500ms, [&] { platform->exit(0); });
+      if (body != "loaded") return;
+      // Press in the source, then move onto the main window and release.
+      const auto inner = window->inner_position();
+      const std::string command = "xdotool mousemove 20 20 mousedown 1 mousemove 30 30 sleep 0.3 mousemove " +
+                                  std::to_string(inner.x + 100) + " " + std::to_string(inner.y + 80) +
+                                  " sleep 0.3 mousemove " + std::to_string(inner.x + 120) + " " +
+                                  std::to_string(inner.y + 90) + " sleep 0.3 mouseup 1";
+      pointer = std::thread([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
+    });
+    platform::LoopCallbacks callbacks;
+    callbacks.on_ready = [&] {
+      timers.after(30s, [&] { platform->exit(99); });
+      platform::WindowDescription description;
+      description.label = "main";
+      description.title = "Drop target";
+      description.width = 400;
+      description.height = 300;
+      window = *platform->create_window(description, {});
+      platform::WebViewDescription view;
+      view.label = "main";
+      view.url = server.url("/");
+      view.on_drag = [&](DragEvent event) {
+        drags.push_back(event);
+        if (event.kind == DragKind::drop) timers.after(500ms, [&] { platform->exit(0); });
+      };
+      window->create_webview(std::move(view));
+      source = make_drag_source(c.uri);
+    };
+    const int status = platform->run(std::move(callbacks));
+    if (pointer.joinable()) pointer.join();
+    if (source != nullptr) gtk_widget_destroy(source);
+    ASSERT_EQ(status, 0);
+
+    if (!c.files) {
+      EXPECT_THAT(drags, testing::IsEmpty());
+      EXPECT_EQ(server.reports().back(), "{\"drop\":\"" + c.uri + "\"}");
+      continue;
+    }
+    ASSERT_GE(drags.size(), 2u);
+    EXPECT_EQ(drags.front().kind, DragKind::enter);
+    EXPECT_THAT(drags.front().paths, testing::ElementsAre(kDraggedFile));
+    EXPECT_EQ(drags.back().kind, DragKind::drop);
+    EXPECT_THAT(drags.back().paths, testing::ElementsAre(kDraggedFile));
+    EXPECT_EQ(drags.back().position, (platform::LogicalPosition{120, 90}));
+    for (std::size_t i = 1; i + 1 < drags.size(); ++i) {
+      EXPECT_EQ(drags[i].kind, DragKind::over);
+      EXPECT_TRUE(drags[i].paths.empty());
+    }
+    EXPECT_THAT(server.reports(), testing::ElementsAre("loaded"));  // no HTML drag events
   }
-  EXPECT_THAT(server.reports(), testing::ElementsAre("loaded"));  // no HTML drag events
 }
 
 }  // namespace

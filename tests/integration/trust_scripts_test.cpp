@@ -16,15 +16,16 @@ namespace fs = std::filesystem;
 
 // The scripts the studio's web view is described with, run in node in fake
 // documents at the studio's address and elsewhere: the first main-world
-// script settles the local-page flag, the one isolated script relays what
-// each document may send.
+// script settles the local-page flag, the first isolated script relays what
+// each document may send; the second, the navigation watch, is the engine's
+// to run (tests/e2e/app_navigation_test.cpp).
 TEST(TrustScripts, TheStudiosWebViewSettlesTrustFirstAndRelaysWhatEachDocumentMaySend) {
   const fs::path checker = LOMIR_TRUST_SCRIPTS_CHECKER;
   ASSERT_TRUE(node_available()) << "node is not installed (scripts/setup.sh installs it)";
   Harness h;
   const auto& view = h.webview().description();
   ASSERT_FALSE(view.user_scripts.empty());
-  ASSERT_EQ(view.isolated_scripts.size(), 1u);
+  ASSERT_EQ(view.isolated_scripts.size(), 2u);
   for (const auto& script : view.user_scripts) {
     EXPECT_EQ(script.find(platform::relay_next_piece), std::string::npos) << "the relay in the page's world";
   }

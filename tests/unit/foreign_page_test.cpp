@@ -8,6 +8,7 @@ namespace {
 const std::optional<boost::urls::url> web_studio(boost::urls::url("http://127.0.0.1:8000/studio/"));
 
 TEST(ForeignPage, WhoMayReplaceTheTopDocument) {
+  using Kind = platform::TopNavigation::Kind;
   struct Case {
     std::string name;
     platform::TopNavigation navigation;
@@ -16,40 +17,46 @@ TEST(ForeignPage, WhoMayReplaceTheTopDocument) {
   };
   const std::string studio = "http://127.0.0.1:8000/studio/";
   const std::string foreign = "http://127.0.0.1:9000/login.html";
-  const std::string frame = "http://127.0.0.1:9000/frame.html";
   const std::string assets = "shell://localhost/index.html";
   const std::vector<Case> cases = {
-      {"frame busting out of the studio", {foreign, studio, frame, false, false}, web_studio, false},
-      {"frame busting out of a studio route",
-       {foreign, studio + "#/a", frame, false, false},
-       web_studio,
+      {"frame busting out of the studio", {.target_url = foreign, .top_url = studio}, web_studio, false},
+      {"frame busting out of a studio route", {.target_url = foreign, .top_url = studio + "#/a"}, web_studio,
        false},
-      {"frame hiding where it comes from", {foreign, studio, "", false, false}, web_studio, false},
-      {"frame with the user's click", {foreign, studio, frame, true, false}, web_studio, true},
-      {"studio leaving for a foreign page", {foreign, studio, studio, false, false}, web_studio, true},
-      {"studio frame of the studio's origin",
-       {foreign, studio, "http://127.0.0.1:8000/x", false, false},
-       web_studio,
+      {"frame sending the top to another studio page", {.target_url = studio + "b", .top_url = studio},
+       web_studio, false},
+      {"frame going back in the history", {.target_url = foreign, .top_url = studio, .kind = Kind::history},
+       web_studio, false},
+      {"frame reloading a page at another address",
+       {.target_url = foreign, .top_url = studio, .kind = Kind::reload}, web_studio, false},
+      {"reload of the studio's own address",
+       {.target_url = studio + "#x", .top_url = studio, .kind = Kind::reload}, web_studio, true},
+      {"frame with the user's click", {.target_url = foreign, .top_url = studio, .user_gesture = true},
+       web_studio, true},
+      {"back with the user's button",
+       {.target_url = foreign, .top_url = studio, .kind = Kind::history, .user_gesture = true}, web_studio,
        true},
-      {"frame sending the top to another studio page",
-       {studio + "b", studio, frame, false, false},
-       web_studio,
+      {"studio leaving for its sign-in page",
+       {.target_url = foreign, .top_url = studio, .started_by_top = true}, web_studio, true},
+      {"studio going back itself",
+       {.target_url = foreign, .top_url = studio, .kind = Kind::history, .started_by_top = true}, web_studio,
        true},
-      {"back or forward to a foreign page", {foreign, studio, "", false, true}, web_studio, true},
-      {"foreign page going elsewhere",
-       {"http://evil.example/", foreign, foreign, false, false},
-       web_studio,
+      {"shell bringing the studio back", {.target_url = studio, .top_url = foreign, .started_by_shell = true},
+       web_studio, true},
+      {"foreign page going elsewhere", {.target_url = "http://evil.example/", .top_url = foreign}, web_studio,
        true},
-      {"first page of the view", {studio, "", "", false, false}, web_studio, true},
-      {"asset studio leaving without a referrer", {foreign, assets, "", false, false}, std::nullopt, true},
-      {"frame in the asset studio naming itself",
-       {foreign, assets, frame, false, false},
-       std::nullopt,
-       false},
-      {"other port of the studio's host",
-       {foreign, studio, "http://127.0.0.1:8001/", false, false},
-       web_studio,
-       false},
+      {"sign-in page returning to the studio", {.target_url = studio + "?code=1", .top_url = foreign},
+       web_studio, true},
+      {"first page of the view", {.target_url = studio, .top_url = ""}, web_studio, true},
+      {"foreign page going to the assets", {.target_url = assets, .top_url = foreign}, web_studio, false},
+      {"foreign page going to the assets with a click",
+       {.target_url = assets, .top_url = foreign, .user_gesture = true}, web_studio, false},
+      {"frame sending the studio to the assets with a click",
+       {.target_url = "SHELL://localhost/x", .top_url = studio, .user_gesture = true}, web_studio, false},
+      {"studio going to the assets itself", {.target_url = assets, .top_url = studio, .started_by_top = true},
+       web_studio, true},
+      {"frame in the asset studio", {.target_url = foreign, .top_url = assets}, std::nullopt, false},
+      {"asset studio leaving itself", {.target_url = foreign, .top_url = assets, .started_by_top = true},
+       std::nullopt, true},
   };
   for (const auto& c : cases) EXPECT_EQ(allows_top_navigation(c.navigation, c.frontend), c.allowed) << c.name;
 }
@@ -62,7 +69,7 @@ TEST(ForeignPage, NoticeNamesWhereTheTopDocumentComesFrom) {
   const std::vector<Case> cases = {
       {"http://127.0.0.1:8000/studio/settings", std::nullopt},
       {"http://127.0.0.1:8000/studio/#/settings?tab=2", std::nullopt},
-      {"shell://localhost/index.html", std::nullopt},
+      {"shell://localhost/index.html", "localhost — not Studio"},
       {"http://127.0.0.1:9000/login.html", "127.0.0.1:9000 — not Studio"},
       {"https://evil.example/x?y#z", "evil.example — not Studio"},
       {"about:blank", "about:blank — not Studio"},
@@ -72,7 +79,9 @@ TEST(ForeignPage, NoticeNamesWhereTheTopDocumentComesFrom) {
     ASSERT_EQ(notice.has_value(), c.title.has_value()) << c.url;
     if (!notice) continue;
     EXPECT_EQ(notice->title, *c.title);
-    EXPECT_NE(notice->message.find(notice->title.substr(0, notice->title.find(' '))), std::string::npos);
+    // Plain facts: no advice, which would be wrong on the studio's own sign-in page.
+    EXPECT_EQ(notice->message,
+              "This page comes from " + notice->title.substr(0, notice->title.find(' ')) + ", not from Studio.");
     EXPECT_EQ(notice->return_label, "Back to Studio");
   }
 }

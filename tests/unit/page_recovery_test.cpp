@@ -18,6 +18,7 @@ constexpr const char* home = "http://127.0.0.1:4000/studio/";
 // ("load <url>", "reload", "page <title>"), and the timers it set.
 struct FakeView {
   std::vector<std::string> done;
+  std::string last_page;  // the HTML of the last page shown
   std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
   std::shared_ptr<PageRecovery> recovery;
 
@@ -26,6 +27,7 @@ struct FakeView {
     actions.load = [this](const std::string& url) { done.push_back("load " + url); };
     actions.reload = [this] { done.push_back("reload"); };
     actions.show_page = [this](std::string html) {
+      last_page = html;
       const auto begin = html.find("<h1>") + 4;
       done.push_back("page " + html.substr(begin, html.find("</h1>") - begin));
     };
@@ -33,7 +35,7 @@ struct FakeView {
       timers.emplace_back(delay, std::move(task));
     };
     recovery = std::make_shared<PageRecovery>(PageFacts{"Studio", "data:image/png;base64,AA"}, home,
-                                              std::move(actions));
+                                              boost::urls::url(home), std::move(actions));
   }
   std::vector<std::string> take() { return std::exchange(done, {}); }
   // Runs the timers set so far, as if their time had come.
@@ -65,8 +67,10 @@ TEST(PageRecovery, AFailedLoadShowsTheOwnPageAndIsTriedAgainLaterEachTime) {
     view.run_timers();
     EXPECT_EQ(view.take(), std::vector<std::string>{std::string("load ") + home});
   }
-  // The server answered: the next failure starts from a second again.
+  // The server answered: the next failure (after the page's process ended)
+  // starts from a second again.
   view.recovery->document_committed(home);
+  view.recovery->content_process_ended(Clock::now(), home);
   view.recovery->load_failed(refused);
   EXPECT_EQ(view.last_delay(), 1s);
 }
@@ -84,10 +88,10 @@ TEST(PageRecovery, TheNetworkComingBackRetriesAtOnceAndOnlyAfterAFailure) {
   FakeView view;
   view.recovery->network_back();
   EXPECT_EQ(view.take(), std::vector<std::string>{});
-  view.recovery->load_failed({Reason::no_connection, "https://other.example/x", ""});
+  view.recovery->load_failed({Reason::no_connection, "http://127.0.0.1:4000/studio/x", ""});
   view.take();
   view.recovery->network_back();
-  EXPECT_EQ(view.take(), std::vector<std::string>{"load https://other.example/x"});
+  EXPECT_EQ(view.take(), std::vector<std::string>{"load http://127.0.0.1:4000/studio/x"});
   view.run_timers();  // the retry it replaced does nothing
   EXPECT_EQ(view.take(), std::vector<std::string>{});
 }
@@ -148,6 +152,50 @@ TEST(PageRecovery, AnEndingUnderTheUnreachablePageRetriesTheFailedAddress) {
   view.take();
   view.recovery->content_process_ended(Clock::now(), platform::own_page_url);
   EXPECT_EQ(view.take(), std::vector<std::string>{"load http://127.0.0.1:4000/other"});
+}
+
+// A failed load replaces nothing that works, and the own page is only ever
+// about a studio address.
+TEST(PageRecovery, AFailedLoadLeavesAShownPageAndOnlyTheStudioGetsTheOwnPage) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> shown;  // the document committed before, if any
+    bool process_ended;                // ...and its content process ended since
+    std::string failed;
+    std::vector<std::string> then;
+  };
+  const std::string foreign = "http://127.0.0.1:9000/help";
+  const std::vector<Case> cases = {
+      {"studio link to a site that is down", home, false, foreign, {}},
+      {"mailto link from the studio", home, false, "mailto:someone@example.com", {}},
+      {"studio reloaded while its server is down", home, false, home, {}},
+      {"link on a foreign page to a site that is down", foreign, false, "http://127.0.0.1:9001/", {}},
+      {"studio unreachable at start", std::nullopt, false, home, {unreachable}},
+      {"studio reloaded after its process ended", home, true, home, {unreachable}},
+      {"foreign page reloaded after its process ended", foreign, true, foreign, {std::string("load ") + home}},
+  };
+  for (const auto& c : cases) {
+    FakeView view;
+    if (c.shown) view.recovery->document_committed(*c.shown);
+    if (c.process_ended) {
+      view.recovery->content_process_ended(Clock::now(), *c.shown);
+      view.take();
+    }
+    view.recovery->load_failed({Reason::no_connection, c.failed, "Could not connect"});
+    EXPECT_EQ(view.take(), c.then) << c.name;
+  }
+}
+
+TEST(PageRecovery, TheStoppedPageOfAForeignPageLeadsToTheStudio) {
+  FakeView view;
+  const auto start = Clock::time_point{} + 1000h;
+  for (int i = 0; i < 4; ++i) {
+    view.recovery->content_process_ended(start + i * 100ms, "http://127.0.0.1:9000/evil");
+    view.run_timers();
+  }
+  EXPECT_EQ(view.done.back(), stopped);
+  EXPECT_NE(view.last_page.find(std::string("href=\"") + home + "\""), std::string::npos);
+  EXPECT_EQ(view.last_page.find("9000"), std::string::npos);
 }
 
 TEST(OwnPages, SayWhatHappenedAndEscapeWhatCameFromOutside) {

@@ -40,6 +40,11 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
     : queue_(std::move(queue)),
       description_(std::move(description)),
       navigation_(description_.allow_top_navigation),
+      report_load_failure_([this](LoadFailure failure) {
+        // A refused navigation that fails leaves things as they were.
+        if (navigation_.failed_load_was_refused() || !description_.on_load_failed) return;
+        description_.on_load_failed(std::move(failure));
+      }),
       relay_([this] {
         if (view_ == nullptr) return;
         const std::string next = fmt::format("{}()", relay_next_piece);
@@ -89,6 +94,11 @@ void WebViewImpl::build(GtkContainer* parent) {
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), handler.c_str(),
                                                                        relay_world);
+  const std::string navigation_handler(navigation_message_handler);
+  g_signal_connect(content_.get(), ("script-message-received::" + navigation_handler).c_str(),
+                   G_CALLBACK(on_navigation_message), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      content_.get(), navigation_handler.c_str(), relay_world);
 
   for (const auto& [scheme, handler] : description_.schemes) ensure_scheme(scheme, route_scheme_request);
 
@@ -105,6 +115,7 @@ void WebViewImpl::build(GtkContainer* parent) {
   if (description_.user_agent) {
     webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
   }
+  enable_navigation_events(settings.get());
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                        "user-content-manager", content_.get(), "settings", settings.get(),
                                        "is-ephemeral", description_.ephemeral ? TRUE : FALSE, nullptr));
@@ -127,7 +138,8 @@ void WebViewImpl::connect_signals() {
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  watch_load_failures(view_, &description_.on_load_failed);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(on_uri_changed), this);
+  watch_load_failures(view_, &report_load_failure_);
   // These run before WebKit's own class handlers, which they may stop.
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), this);
@@ -180,11 +192,15 @@ std::string WebViewImpl::current_url() const {
 }
 
 void WebViewImpl::reload() {
-  if (view_ != nullptr) webkit_web_view_reload(view_);
+  if (view_ == nullptr) return;
+  navigation_.started_by_shell(current_url());
+  webkit_web_view_reload(view_);
 }
 
 void WebViewImpl::load_url(const std::string& url) {
-  if (view_ != nullptr) webkit_web_view_load_uri(view_, url.c_str());
+  if (view_ == nullptr) return;
+  navigation_.started_by_shell(url);
+  webkit_web_view_load_uri(view_, url.c_str());
 }
 
 void WebViewImpl::show_page(std::string html) {
@@ -194,6 +210,7 @@ void WebViewImpl::show_page(std::string html) {
     const auto self = weak.lock();
     if (!self || self->view_ == nullptr) return;
     const std::string base(own_page_url);
+    self->navigation_.started_by_shell(base);
     webkit_web_view_load_html(self->view_, html.c_str(), base.c_str());
   });
 }
@@ -233,9 +250,30 @@ void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptR
   }
 }
 
-void WebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebViewImpl::on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                        gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  if (event != WEBKIT_LOAD_COMMITTED || impl.view_ == nullptr) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (impl.view_ == nullptr || !jsc_value_is_string(value)) return;
+  const GText text(jsc_value_to_string(value));
+  const std::string_view message(text.get());
+  const auto split = message.find('\n');
+  if (split == std::string_view::npos) return;
+  impl.navigation_.started_by_top(message.substr(0, split), message.substr(split + 1));
+}
+
+void WebViewImpl::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (impl.view_ != nullptr) impl.navigation_.uri_changed(webkit_web_view_get_uri(view));
+}
+
+void WebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto& impl = *static_cast<WebViewImpl*>(self);
+  if (impl.view_ == nullptr) return;
+  if (event == WEBKIT_LOAD_STARTED) return impl.navigation_.main_frame_starting();
+  if (event == WEBKIT_LOAD_REDIRECTED)
+    return impl.navigation_.main_frame_redirecting(webkit_web_view_get_uri(view));
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   const std::string uri = impl.current_url();
   impl.relay_.reset();
   impl.navigation_.committed(uri);
@@ -260,11 +298,20 @@ gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     default:
       // A response the view cannot show is still shown rather than
       // downloaded (downloads are cancelled by the web context).
-      if (impl.navigation_.admits(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
-        webkit_policy_decision_use(decision);
-      else
+    {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!impl.navigation_.admits(response)) {
         webkit_policy_decision_ignore(decision);
+        break;
+      }
+      if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+          impl.description_.on_document_accepted) {
+        impl.description_.on_document_accepted(
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      }
+      webkit_policy_decision_use(decision);
       break;
+    }
   }
   return TRUE;
 }

@@ -45,6 +45,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
     bool active = false;    // a file drag is over the view
     bool entered = false;   // enter was reported
     bool dropping = false;  // dropped before the paths arrived
+    bool page_drag = false;  // carries no files: WebKit's from now on
     LogicalPosition position;
     std::vector<std::string> paths;
     guint leave_source = 0;
@@ -72,10 +73,12 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint x, gint y, guint time, gpointer self);
@@ -90,6 +93,8 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   TopNavigationGuard navigation_;
+  // The failures of main-frame loads that were not refused, to the description's hook.
+  std::function<void(LoadFailure)> report_load_failure_;
   MessageRelay relay_;
   std::shared_ptr<SchemeRequests> scheme_requests_;
   DragState drag_;

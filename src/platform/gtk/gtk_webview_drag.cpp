@@ -1,6 +1,8 @@
 // File drags from outside the application over a web view. GTK sends
 // drag-leave right before drag-drop, so a leave is only reported once the
-// loop settles without a drop.
+// loop settles without a drop. A drag of addresses that are not files (a
+// link from a browser) is the page's, as in a browser: once its data shows
+// that, every later signal of it goes on to WebKit.
 #include "platform/gtk/gtk_webview.hpp"
 
 namespace lomir::platform::gtk {
@@ -40,6 +42,7 @@ void WebViewImpl::reset_drag() {
 gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                                      gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
+  if (impl.drag_.page_drag) return FALSE;
   // A drag that a page started (from any of its frames) is the page's
   // business, whatever it carries: only a drag from elsewhere brings files.
   GtkWidget* source = gtk_drag_get_source_widget(context);
@@ -67,11 +70,19 @@ void WebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* conte
                                         GtkSelectionData* selection, guint, guint time, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   DragState& drag = impl.drag_;
-  if (!drag.active) return;
+  if (!drag.active || drag.page_drag) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   if (!drag.entered) {
-    drag.entered = true;
     drag.paths = file_paths(selection);
+    if (drag.paths.empty()) {
+      drag.page_drag = true;
+      if (drag.dropping) {
+        gtk_drag_finish(context, FALSE, FALSE, time);
+        impl.reset_drag();
+      }
+      return;
+    }
+    drag.entered = true;
     impl.report_drag(DragKind::enter, drag.paths);
   }
   if (drag.dropping) {
@@ -84,6 +95,7 @@ void WebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* conte
 void WebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (!impl.drag_.active) return;
+  if (impl.drag_.page_drag) return impl.reset_drag();
   g_signal_stop_emission_by_name(widget, "drag-leave");
   if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
 }
@@ -102,7 +114,7 @@ gboolean WebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, 
                                    gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   DragState& drag = impl.drag_;
-  if (!drag.active) return FALSE;
+  if (!drag.active || drag.page_drag) return FALSE;
   if (drag.leave_source != 0) {
     g_source_remove(drag.leave_source);
     drag.leave_source = 0;
