@@ -42,7 +42,7 @@ shell::WebViewHooks Bridge::webview_hooks() {
       if (record.label == webview_label) inputs.zoom_hotkeys_enabled = record.zoom_hotkeys_enabled;
     auto trust = render_trust_scripts(local_page_test);
     shell::WebViewScripts scripts{{std::move(trust.local_page_flag)},
-                                   {std::move(trust.relay), std::move(trust.navigation_watch)}};
+                                  {std::move(trust.relay), std::move(trust.navigation_watch)}};
     std::ranges::move(render_page_scripts(inputs), std::back_inserter(scripts.main_world));
     return scripts;
   };

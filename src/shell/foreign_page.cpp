@@ -46,8 +46,7 @@ std::optional<platform::ForeignPageNotice> foreign_page_notice(
   const std::string source = page_source(url);
   platform::ForeignPageNotice notice;
   notice.title = fmt::format("{} — not {}", source, window_title);
-  notice.message =
-      fmt::format("This page comes from {}, not from {}.", source, window_title);
+  notice.message = fmt::format("This page comes from {}, not from {}.", source, window_title);
   notice.return_label = fmt::format("Back to {}", window_title);
   return notice;
 }

@@ -76,8 +76,9 @@ std::string frame_page(const BustOut& bust_out, const Targets& targets, bool on_
   const std::string attempt =
       "function attempt(url) { const STUDIO_BOUNCE = " + script_literal(targets.studio_bounce) +
       ", STUDIO_DEEP = " + script_literal(targets.studio_deep) +
-      ", STUDIO_LOGOUT = " + script_literal(targets.studio_logout) + ", DEAD = " + script_literal(targets.dead) +
-      "; " + bust_out.attempt + "; }\nconst phish = new URL('/phish.html', location.href).href;\n";
+      ", STUDIO_LOGOUT = " + script_literal(targets.studio_logout) +
+      ", DEAD = " + script_literal(targets.dead) + "; " + bust_out.attempt +
+      "; }\nconst phish = new URL('/phish.html', location.href).href;\n";
   if (on_click)
     return html_page("<style>body { margin: 0 } button { width: 100vw; height: 100vh }</style><script>" +
                          attempt + "report('frame ready');</script>",
@@ -140,7 +141,8 @@ TEST(ForeignFrame, CannotPassOffItsTopNavigationAsAReload) {
     TestServer foreign;
     FullApp app{studio};
     foreign.add_page("/target.html", html_page("<script>report({top: window === top})</script>"));
-    foreign.add_page("/frame.html", html_page(R"(<script>
+    foreign.add_page("/frame.html",
+                     html_page(R"(<script>
       window.addEventListener('load', () => {
         const nested = document.querySelector('iframe');
         top.location = nested.src;
@@ -148,8 +150,7 @@ TEST(ForeignFrame, CannotPassOffItsTopNavigationAsAReload) {
         parent.postMessage('tried', '*');
       });
     </script>)",
-                                              "<iframe src=" + script_literal(foreign.url("/target.html")) +
-                                                  "></iframe>"));
+                               "<iframe src=" + script_literal(foreign.url("/target.html")) + "></iframe>"));
     studio.add_page("/studio/", studio_with_frame(foreign, R"(
       window.addEventListener('message', (event) => {
         if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
@@ -159,8 +160,9 @@ TEST(ForeignFrame, CannotPassOffItsTopNavigationAsAReload) {
     ASSERT_EQ(app.run(), 0);
     ASSERT_FALSE(app.timed_out());
     for (const auto& report : foreign.reports()) EXPECT_EQ(report, R"({"top":false})");
-    EXPECT_EQ(studio.reports(), std::vector<std::string>{R"({"stayed":)" +
-                                                         bj::serialize(bj::value(studio.url("/studio/"))) + "}"});
+    EXPECT_EQ(
+        studio.reports(),
+        std::vector<std::string>{R"({"stayed":)" + bj::serialize(bj::value(studio.url("/studio/"))) + "}"});
   }
 }
 
@@ -176,7 +178,8 @@ TEST(ForeignFrame, CannotTakeTheTopBackInTheHistory) {
     window.addEventListener('load', () => { history.back(); parent.postMessage('tried', '*'); });
   </script>)"));
   studio.add_page("/studio/", studio_with_frame(foreign, R"(
-    if (location.search !== '?again') location.href = )" + script_literal(foreign.url("/away.html")) + R"(;
+    if (location.search !== '?again') location.href = )" + script_literal(foreign.url("/away.html")) +
+                                                             R"(;
     window.addEventListener('message', (event) => {
       if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
     });)"));
@@ -185,9 +188,9 @@ TEST(ForeignFrame, CannotTakeTheTopBackInTheHistory) {
   ASSERT_EQ(app.run(), 0);
   ASSERT_FALSE(app.timed_out());
   EXPECT_EQ(foreign.reports(), std::vector<std::string>{"away"});
-  EXPECT_EQ(studio.reports(), std::vector<std::string>{R"({"stayed":)" +
-                                                       bj::serialize(bj::value(studio.url("/studio/?again"))) +
-                                                       "}"});
+  EXPECT_EQ(studio.reports(),
+            std::vector<std::string>{R"({"stayed":)" +
+                                     bj::serialize(bj::value(studio.url("/studio/?again"))) + "}"});
 }
 
 // With the user's click the frame may send the top elsewhere; the foreign

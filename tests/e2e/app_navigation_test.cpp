@@ -57,18 +57,20 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
     Timers timers;
     const std::string meta =
         journey.referrer_policy.empty() ? "" : "<meta name=referrer content=" + journey.referrer_policy + ">";
-    provider.add_page("/signin.html", html_page("<script>report('sign-in shown'); delay(300).then(() => "
-                                                "location.href = " +
-                                                script_literal(studio.url("/studio/?signed-in")) + ")</script>"));
+    provider.add_page("/signin.html",
+                      html_page("<script>report('sign-in shown'); delay(300).then(() => "
+                                "location.href = " +
+                                script_literal(studio.url("/studio/?signed-in")) + ")</script>"));
     provider.add_redirect("/signin-post", provider.url("/signin.html"));
     studio.add_redirect("/studio/signin", provider.url("/signin.html"));
     studio.add_page("/studio/other", html_page(meta + "<script>location.href = " +
                                                script_literal(provider.url("/signin.html")) + "</script>"));
-    studio.add_page("/studio/", html_page(meta + "<script>const SIGN_IN = " +
-                                          script_literal(provider.url("/signin.html")) +
-                                          ", SIGN_IN_POST = " + script_literal(provider.url("/signin-post")) +
-                                          ", STUDIO_SIGN_IN = " + script_literal(studio.url("/studio/signin")) +
-                                          ", STUDIO_OTHER = " + script_literal(studio.url("/studio/other")) + R"(;
+    studio.add_page("/studio/",
+                    html_page(meta +
+                              "<script>const SIGN_IN = " + script_literal(provider.url("/signin.html")) +
+                              ", SIGN_IN_POST = " + script_literal(provider.url("/signin-post")) +
+                              ", STUDIO_SIGN_IN = " + script_literal(studio.url("/studio/signin")) +
+                              ", STUDIO_OTHER = " + script_literal(studio.url("/studio/other")) + R"(;
       if (location.search === '?signed-in') report('back');
       else addEventListener('load', () => {
         )" + journey.go + R"(;
@@ -119,7 +121,8 @@ TEST(Navigation, ALoadThatFailsLeavesTheStudioAsItWas) {
     const std::string dead = "http://127.0.0.1:" + std::to_string(free_port()) + "/help";
     FullApp app{studio_url};
     Timers timers;
-    witness.add_page("/frame.html", html_page("<script>top.location = " + script_literal(dead) + "</script>"));
+    witness.add_page("/frame.html",
+                     html_page("<script>top.location = " + script_literal(dead) + "</script>"));
     studio->add_page("/studio/", html_page("<script>" + std::string(report_to_script) +
                                            "const WITNESS = " + script_literal(witness.origin()) +
                                            ", DEAD = " + script_literal(dead) +
@@ -169,8 +172,9 @@ TEST(Navigation, AForeignTopPageCannotPassForTheStudioOnTheAssetScheme) {
       delay(2000).then(() => report({stayed: location.href}));
     });
   </script>)"));
-  studio.add_page("/studio/", html_page("<script>location.href = " + script_literal(foreign.url("/evil.html")) +
-                                        "</script>"));
+  studio.add_page(
+      "/studio/",
+      html_page("<script>location.href = " + script_literal(foreign.url("/evil.html")) + "</script>"));
   std::string title;
   foreign.on_report([&](const std::string&) {
     title = shown_window_title(app);

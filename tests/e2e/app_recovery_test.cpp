@@ -68,7 +68,10 @@ TEST(AppRecovery, AStudioUnreachableAtStartLoadsByItselfOnceItsServerIsUp) {
   std::cout << fmt::format("[ measure  ] the studio loaded {:.2f} s after its server came up\n", waited);
 }
 
-TEST(AppRecovery, ALaterLoadThatFailsShowsTheOwnPageAndRecoversByItself) {
+// A load that fails while the studio is shown leaves it as it was
+// (tests/e2e/app_navigation_test.cpp); one that fails with nothing shown, as
+// after the content process ended, shows the shell's own page.
+TEST(AppRecovery, AStudioReloadedAfterItsProcessEndedWhileItsServerIsDownRecoversByItself) {
   const int port = free_port();
   auto server = std::make_unique<TestServer>(port);
   server->add_page("/studio/", studio_page);
@@ -78,10 +81,10 @@ TEST(AppRecovery, ALaterLoadThatFailsShowsTheOwnPageAndRecoversByItself) {
   int loads = 0;
   std::function<void(const std::string&)> on_report = [&](const std::string&) {
     if (++loads == 2) return app.exit(0);
-    // The server goes away and the page is loaded again.
+    // The server goes away and the page's process ends.
     timers.after(10ms, [&] {
       server.reset();
-      app.main_webview()->reload();
+      for (const pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) kill(pid, SIGKILL);
       timers.poll(20ms, [&] {
         if (!showing_own_page(app)) return false;
         own_page_seen = true;

@@ -57,12 +57,13 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
     auto platform = platform::gtk::make_platform("example.maker.lomir");
     TestServer server;
     Timers timers;
-    server.add_page("/", "<!doctype html><body style='margin:0;height:100vh'><script>" + report_script() +
-                             "for (const type of ['dragenter', 'dragover'])"
-                             "  document.addEventListener(type, (e) => { e.preventDefault(); report(type); });"
-                             "document.addEventListener('drop', (e) => { e.preventDefault();"
-                             "  report({drop: e.dataTransfer.getData('text/uri-list').trim()}); });"
-                             "report('loaded');</script></body>");
+    server.add_page("/",
+                    "<!doctype html><body style='margin:0;height:100vh'><script>" + report_script() +
+                        "for (const type of ['dragenter', 'dragover'])"
+                        "  document.addEventListener(type, (e) => { e.preventDefault(); report(type); });"
+                        "document.addEventListener('drop', (e) => { e.preventDefault();"
+                        "  report({drop: e.dataTransfer.getData('text/uri-list').trim()}); });"
+                        "report('loaded');</script></body>");
     std::vector<DragEvent> drags;
     std::shared_ptr<platform::Window> window;
     GtkWidget* source = nullptr;

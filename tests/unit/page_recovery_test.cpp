@@ -172,7 +172,11 @@ TEST(PageRecovery, AFailedLoadLeavesAShownPageAndOnlyTheStudioGetsTheOwnPage) {
       {"link on a foreign page to a site that is down", foreign, false, "http://127.0.0.1:9001/", {}},
       {"studio unreachable at start", std::nullopt, false, home, {unreachable}},
       {"studio reloaded after its process ended", home, true, home, {unreachable}},
-      {"foreign page reloaded after its process ended", foreign, true, foreign, {std::string("load ") + home}},
+      {"foreign page reloaded after its process ended",
+       foreign,
+       true,
+       foreign,
+       {std::string("load ") + home}},
   };
   for (const auto& c : cases) {
     FakeView view;

@@ -172,8 +172,7 @@ bool TopNavigationGuard::admits(WebKitResponsePolicyDecision* decision) {
     if (!provisional_->allowed) main_frame_started(uri);
   }
   if (!provisional_->allowed)
-    logger()->warn("refused to show {} in place of {}: a frame started it without the user", key,
-                   top_uri_);
+    logger()->warn("refused to show {} in place of {}: a frame started it without the user", key, top_uri_);
   return provisional_->allowed;
 }
 

@@ -298,20 +298,20 @@ gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     default:
       // A response the view cannot show is still shown rather than
       // downloaded (downloads are cancelled by the web context).
-    {
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!impl.navigation_.admits(response)) {
-        webkit_policy_decision_ignore(decision);
+      {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!impl.navigation_.admits(response)) {
+          webkit_policy_decision_ignore(decision);
+          break;
+        }
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            impl.description_.on_document_accepted) {
+          impl.description_.on_document_accepted(
+              webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+        }
+        webkit_policy_decision_use(decision);
         break;
       }
-      if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-          impl.description_.on_document_accepted) {
-        impl.description_.on_document_accepted(
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-      }
-      webkit_policy_decision_use(decision);
-      break;
-    }
   }
   return TRUE;
 }

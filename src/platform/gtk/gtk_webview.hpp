@@ -42,9 +42,9 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
  private:
   struct DragState {
-    bool active = false;    // a file drag is over the view
-    bool entered = false;   // enter was reported
-    bool dropping = false;  // dropped before the paths arrived
+    bool active = false;     // a file drag is over the view
+    bool entered = false;    // enter was reported
+    bool dropping = false;   // dropped before the paths arrived
     bool page_drag = false;  // carries no files: WebKit's from now on
     LogicalPosition position;
     std::vector<std::string> paths;
