@@ -208,14 +208,15 @@
       samples.push(performance.now() - start)
     }
     samples.sort((a, b) => a - b)
-    return { median: quantile(samples, 0.5), p99: quantile(samples, 0.99) }
+    return { median: quantile(samples, 0.5), p99: quantile(samples, 0.99), worst: samples[samples.length - 1] }
   }
 
   let floodRate = 0 // the last flood's wrong-key calls per second
 
   // A frame from another origin (the server's other name) that floods the
-  // scheme with wrong-key calls while `body` runs.
-  async function underFlood(depth, body) {
+  // scheme with wrong-key calls, each with a body of `bodyBytes` (or a small
+  // JSON one), while `body` runs.
+  async function underFlood(depth, body, bodyBytes = 0) {
     const frame = document.createElement('iframe')
     const foreign = new URL('flood.html', location.href)
     foreign.hostname = foreign.hostname === 'localhost' ? '127.0.0.1' : 'localhost'
@@ -233,7 +234,7 @@
     document.body.appendChild(frame)
     await ready
     const flooding = answer('flooding')
-    frame.contentWindow.postMessage({ flood: 'start', depth }, '*')
+    frame.contentWindow.postMessage({ flood: 'start', depth, bodyBytes }, '*')
     await flooding
     const start = performance.now()
     try {
@@ -278,9 +279,11 @@
 
   async function latencyFigures(s, figures) {
     const name = 'small-call latency'
+    const largeBodies = `foreign frame flooding with ${s.floodBodyBytes / 1024} KiB bodies`
     const cases = [
       ['quiet', (body) => body()],
       ['foreign frame flooding', (body) => underFlood(s.floodDepth, body)],
+      [largeBodies, (body) => underFlood(s.largeFloodDepth, body, s.floodBodyBytes)],
       [`${s.loadDepth} own calls in flight`, (body) => underLoad(s.loadDepth, body)]
     ]
     if (!name.includes(only)) return // measured as one group
@@ -288,13 +291,17 @@
     await roundTrips(s.warmCalls, s.latencySeconds)
     let quiet = 0
     for (const [condition, around] of cases) {
-      const { median, p99 } = await around(() => roundTrips(s.latencyCalls, s.latencySeconds))
+      const { median, p99, worst } = await around(() => roundTrips(s.latencyCalls, s.latencySeconds))
       figures[`${name}, ${condition}, median (ms)`] = median
       figures[`${name}, ${condition}, p99 (ms)`] = p99
+      figures[`${name}, ${condition}, worst (ms)`] = worst
       if (condition === 'quiet') quiet = median
       else figures[`${name}, ${condition}, median / quiet`] = median / quiet
+      if (condition === 'foreign frame flooding')
+        figures[`${name}, the flood's wrong-key calls (calls/s)`] = floodRate
+      if (condition === largeBodies)
+        figures[`${name}, the large-body flood's wrong-key calls (calls/s)`] = floodRate
     }
-    figures[`${name}, the flood's wrong-key calls (calls/s)`] = floodRate
   }
 
   // The message path as a real page meets it: in the document that already

@@ -44,20 +44,22 @@ struct Options {
 // Sizes the page works with; the smoke run only proves every path runs.
 bj::object page_sizes(bool smoke, const std::string& only) {
   constexpr double MiB = 1024 * 1024;
-  bj::object sizes =
-      smoke
-          ? bj::object{{"warmCalls", 10},    {"calls", 20},
-                       {"bytes", 4096},      {"warmRepeats", 1},
-                       {"bytesRepeats", 2},  {"imageSide", 16},
-                       {"imageRepeats", 1},  {"streamTotal", 4 * MiB},
-                       {"rawChunk", MiB},    {"jsonChunk", 4096},
-                       {"latencyCalls", 20}, {"latencySeconds", 5},
-                       {"floodDepth", 4},    {"loadDepth", 20}}
-          : bj::object{
-                {"warmCalls", 300},   {"calls", 2000},     {"bytes", 4 * MiB},     {"warmRepeats", 3},
-                {"bytesRepeats", 10}, {"imageSide", 1024}, {"imageRepeats", 3},    {"streamTotal", 256 * MiB},
-                {"rawChunk", MiB},    {"jsonChunk", 4096}, {"latencyCalls", 1000}, {"latencySeconds", 20},
-                {"floodDepth", 16},   {"loadDepth", 2000}};
+  bj::object sizes = smoke ? bj::object{{"warmCalls", 10},      {"calls", 20},
+                                        {"bytes", 4096},        {"warmRepeats", 1},
+                                        {"bytesRepeats", 2},    {"imageSide", 16},
+                                        {"imageRepeats", 1},    {"streamTotal", 4 * MiB},
+                                        {"rawChunk", MiB},      {"jsonChunk", 4096},
+                                        {"latencyCalls", 20},   {"latencySeconds", 5},
+                                        {"floodDepth", 4},      {"loadDepth", 20},
+                                        {"largeFloodDepth", 4}, {"floodBodyBytes", 64 * 1024}}
+                           : bj::object{{"warmCalls", 300},      {"calls", 2000},
+                                        {"bytes", 4 * MiB},      {"warmRepeats", 3},
+                                        {"bytesRepeats", 10},    {"imageSide", 1024},
+                                        {"imageRepeats", 3},     {"streamTotal", 256 * MiB},
+                                        {"rawChunk", MiB},       {"jsonChunk", 4096},
+                                        {"latencyCalls", 1000},  {"latencySeconds", 20},
+                                        {"floodDepth", 16},      {"loadDepth", 2000},
+                                        {"largeFloodDepth", 64}, {"floodBodyBytes", MiB}};
   sizes["only"] = only;
   return sizes;
 }

@@ -1,7 +1,6 @@
 #include "bridge/bridge.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <fmt/format.h>
 #include <iterator>
 
@@ -14,6 +13,7 @@
 #include "shell/page_address.hpp"
 #include "util/json.hpp"
 #include "util/json_member.hpp"
+#include "util/log.hpp"
 #include "util/random.hpp"
 
 namespace lomir::bridge {
@@ -89,6 +89,7 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
 void Bridge::handle_message(const std::string& webview_label, platform::PageMessage message,
                             std::string page_url) {
   const std::size_t size = message.text().size();
+  if (size > max_refused_message && !is_local_page(page_url)) return;
   messages_.push(size,
                  [this, webview_label, message = std::move(message),
                   page_url = std::move(page_url)]() -> MessageOrder::Step {
@@ -151,6 +152,11 @@ std::optional<Bridge::KeyKind> Bridge::key_kind(std::string_view key,
   return std::nullopt;
 }
 
+bool Bridge::is_local_page(std::string_view page_url) const {
+  auto url = absolute_url(page_url);
+  return url && shell::is_local_url(*url, app_.settings().frontend_url);
+}
+
 bool Bridge::is_local(const BridgeRequest& request, KeyKind key) const {
   return key == KeyKind::local && shell::is_local_url(request.origin, app_.settings().frontend_url);
 }
@@ -172,8 +178,7 @@ void Bridge::report_key_mismatch(std::string_view call) {
   ++mismatch_lines_;
   std::string also;
   if (mismatches_unreported_ != 0) also = fmt::format(" ({} more were not reported)", mismatches_unreported_);
-  std::fprintf(stderr, "the invoke key of a %.*s call did not match this run's key; call dropped%s\n",
-               static_cast<int>(call.size()), call.data(), also.c_str());
+  logger()->warn("the invoke key of a {} call did not match this run's key; call dropped{}", call, also);
   mismatches_unreported_ = 0;
 }
 

@@ -50,6 +50,8 @@ class Bridge {
   void report_key_mismatch(std::string_view call);
   // Whether the request speaks for a local page: this run's own key and a local origin.
   bool is_local(const BridgeRequest& request, KeyKind key) const;
+  // Whether a message's document is local by its URL alone.
+  bool is_local_page(std::string_view page_url) const;
   // The refusal a request gets on its name and origin alone, before its body
   // is read: not allowed by the access tables, or no such command.
   std::optional<std::string> refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,

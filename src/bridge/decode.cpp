@@ -31,19 +31,6 @@ Result<std::uint32_t> callback_header(const Headers& headers, std::string_view n
   return *id;
 }
 
-// A page sends the same origin (or page URL) with every call: the last one
-// read on this thread is kept, so it is parsed once, not once a call.
-std::optional<boost::urls::url> absolute_url(std::string_view text) {
-  thread_local std::string last_text;
-  thread_local std::optional<boost::urls::url> last_url;
-  if (last_url && text == last_text) return last_url;
-  auto parsed = boost::urls::parse_absolute_uri(text);
-  if (!parsed) return std::nullopt;
-  last_url = *parsed;
-  last_text = text;
-  return last_url;
-}
-
 std::string_view path_of(std::string_view uri) {
   // Everything after `scheme://authority`, up to the query or fragment.
   auto scheme_end = uri.find("://");
@@ -78,6 +65,17 @@ std::string at_end(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<boost::urls::url> absolute_url(std::string_view text) {
+  thread_local std::string last_text;
+  thread_local std::optional<boost::urls::url> last_url;
+  if (last_url && text == last_text) return last_url;
+  auto parsed = boost::urls::parse_absolute_uri(text);
+  if (!parsed) return std::nullopt;
+  last_url = *parsed;
+  last_text = text;
+  return last_url;
+}
 
 Result<BridgeRequest> decode_scheme_request(const platform::SchemeRequest& request) {
   auto head = decode_scheme_head(request.headers, request.uri);

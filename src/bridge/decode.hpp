@@ -1,6 +1,8 @@
 #pragma once
 // Turns what a transport delivered into a BridgeRequest.
+#include <boost/url/url.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,14 @@ Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8
 
 // Messages past this are refused undecoded, as bodies past the cap are.
 inline constexpr std::size_t max_message_size = platform::max_page_message;
+// A document that is not local is only ever refused, and the relay sends its
+// messages in a fixed shape far smaller than this; a longer one is dropped
+// before it is read.
+inline constexpr std::size_t max_refused_message = 4096;
+
+// A page sends the same origin (or page URL) with every call: the last one
+// read on this thread is kept, so it is parsed once, not once a call.
+std::optional<boost::urls::url> absolute_url(std::string_view text);
 
 // A string posted to the `ipc` message handler by a page at `page_url`.
 Result<BridgeRequest> decode_message(std::string_view message, std::string_view page_url);

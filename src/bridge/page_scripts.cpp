@@ -5,6 +5,7 @@
 #include "bridge/embedded_scripts.hpp"
 #include "platform/platform.hpp"
 #include "util/json.hpp"
+#include "util/random.hpp"
 
 namespace lomir::bridge {
 namespace {
@@ -92,6 +93,7 @@ TrustScripts render_trust_scripts(std::string_view local_page_test) {
       substitute(embedded::relay_js, {{"LOCAL_PAGE_TEST", test},
                                       {"MESSAGE_HANDLER", std::string(platform::page_message_handler)},
                                       {"MESSAGE_CAP", std::to_string(platform::max_page_message)},
+                                      {"KEY_LENGTH", std::to_string(key_length)},
                                       {"NEXT_PIECE", std::string(platform::relay_next_piece)},
                                       {"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}),
       substitute(embedded::navigation_watch_js,

@@ -1,6 +1,8 @@
 #pragma once
-// Diagnostics go through one named spdlog logger. The product installs no
-// sink, so nothing is written unless a test attaches one.
+// Diagnostics go through one named spdlog logger, which writes information,
+// warnings and errors to standard error, each line led by the program's name
+// and the level ("lomir: warning: ..."). Where the program runs as a service
+// of the system's manager, its standard error is the journal.
 #include <memory>
 #include <spdlog/spdlog.h>
 

@@ -27,7 +27,7 @@ std::uint32_t random_u32() {
 }
 
 std::string random_key() {
-  std::uint8_t bytes[16];
+  std::uint8_t bytes[key_length / 5 * 4];
   if (auto r = random_bytes(bytes); !r)
     fatal("an error value was found where success was required: " + r.error().message);
   return *z85::encode(bytes);

@@ -11,7 +11,9 @@ namespace lomir {
 Result<void> random_bytes(std::span<std::uint8_t> out);
 // A random unsigned 32-bit number; fatal when the entropy source fails.
 std::uint32_t random_u32();
-// 20 Z85 characters of 16 entropy bytes, as the keys pages present; fatal
-// when the entropy source fails.
+// The length of the keys pages present.
+inline constexpr std::size_t key_length = 20;
+// key_length Z85 characters of entropy bytes (4 for every 5), as the keys
+// pages present; fatal when the entropy source fails.
 std::string random_key();
 }  // namespace lomir

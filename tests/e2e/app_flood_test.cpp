@@ -125,19 +125,32 @@ TEST(UntrustedFloods, WrongKeyFloodFromAFrameCostsNothingAndTheStudioIsStillAnsw
 }
 
 // A foreign top page posts messages near and over the size cap, with a wrong
-// key and with the key its own transport holds, then one small call whose
-// refusal comes after all of them (messages are handled in order).
+// key and with the key its own transport holds, the bulk in the payload, in
+// the callback id or in the command name, then one small call whose refusal
+// comes after all of them (messages are handled in order). The relay sends
+// each as a small fixed shape, so the shell's main loop barely notices.
 TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) {
+  constexpr auto refusal_stall_bound = 500ms;
   struct Case {
     std::string name;
-    std::string key;  // script expression
+    std::string key;      // script expression
+    std::string message;  // script expression of `key` and `filler`
     unsigned mib;
     unsigned count;
   };
+  const std::string in_payload = "call(key, filler)";
   const std::vector<Case> cases = {
-      {"63 MiB, wrong key", "'00000000000000000000'", 63, 6},
-      {"63 MiB, the page's own key", "ownKey", 63, 6},
-      {"65 MiB, over the cap", "ownKey", 65, 3},
+      {"63 MiB payload, wrong key", "'00000000000000000000'", in_payload, 63, 6},
+      {"63 MiB payload, the page's own key", "ownKey", in_payload, 63, 6},
+      {"65 MiB payload, over the cap", "ownKey", in_payload, 65, 3},
+      {"63 MiB array in the callback id", "ownKey",
+       R"('{"cmd":"plugin:app|version","callback":[' + '1,'.repeat(filler.length / 2) +
+          '1],"error":2,"payload":{},"__SHELL_INVOKE_KEY__":' + JSON.stringify(key) + '}')",
+       63, 8},
+      {"63 MiB command name", "ownKey",
+       R"('{"cmd":"' + filler + '","callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":' +
+          JSON.stringify(key) + '}')",
+       63, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,8 +173,10 @@ TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) 
         const internals = window.__SHELL_INTERNALS__;
         await settle(internals.invoke('plugin:app|version'));
         const filler = 'x'.repeat(({} << 20) - 200);
+        const key = {};
+        const message = {};
         await report('ready');
-        for (let i = 0; i < {}; ++i) window.ipc.postMessage(call({}, filler));
+        for (let i = 0; i < {}; ++i) window.ipc.postMessage(message);
         const last = await settle(new Promise((resolve, reject) => {{
           const callback = internals.transformCallback(resolve, true);
           const error = internals.transformCallback(reject, true);
@@ -171,7 +186,7 @@ TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) 
         report({{last}});
       }})();
     </script>)",
-                                                            c.mib, c.count, c.key)));
+                                                            c.mib, c.key, c.message, c.count)));
     LoopWatch watch;
     foreign.on_report([&](const std::string& body) {
       if (body == "ready") return watch.start();
@@ -188,7 +203,7 @@ TEST(UntrustedFloods, LargeMessagesFromAForeignPageNeitherGrowNorStallTheShell) 
     EXPECT_EQ(parse_report(foreign.reports()[1]),
               bj::parse(R"({"last":{"err":"Command plugin:app|version not allowed by ACL"}})"));
     EXPECT_LT(watch.growth_kib(), growth_bound_kib);
-    EXPECT_LT(watch.longest_stall(), stall_bound);
+    EXPECT_LT(watch.longest_stall(), refusal_stall_bound);
   }
 }
 

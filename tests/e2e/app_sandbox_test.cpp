@@ -1,7 +1,10 @@
 // The web content process in its sandbox, looked at from outside: the test
-// finds it under the shell and reads its mount namespace and its root.
+// finds it under the shell and reads its mount namespace, its mount table
+// and its root.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,25 @@ std::string mount_namespace(const std::string& pid) {
 
 // Files of the user's a page must never read, under the home folder.
 const std::vector<std::string> kPrivateFiles = {"Documents/report.txt", ".ssh/id_ed25519",
-                                                ".config/other-app/token", ".local/share/other-app/data"};
+                                                ".config/other-app/token", ".local/share/other-app/data",
+                                                ".cache/other-app/session"};
+
+// Where the process's mounts are, from its mount table.
+std::vector<fs::path> mount_points(const std::string& pid) {
+  std::vector<fs::path> points;
+  std::ifstream table("/proc/" + pid + "/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point) points.emplace_back(point);
+  }
+  return points;
+}
+
+bool is_within(const fs::path& path, const fs::path& folder) {
+  const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
 
 // What the test saw of one web content process while the studio was up.
 struct Seen {
@@ -33,6 +54,7 @@ struct Seen {
   std::string mount_namespace;
   bool root_readable = false;          // its root shows the system libraries
   std::vector<std::string> reachable;  // private files present in its root
+  std::vector<fs::path> cache_mounts;  // its mounts in the user's cache folder
 };
 
 TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
@@ -44,13 +66,28 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
   TestServer server;
   server.add_page("/studio/", html_page("<script>report('up')</script>"));
   FullApp app(server);
+  // The website data manager's caches, which the network process reads
+  // back, lie beside the one folder the web process is given.
+  const fs::path cache = g_getenv("XDG_CACHE_HOME");
+  const fs::path own_cache = cache / app.app().settings().identifier;
+  const fs::path web_process_cache = own_cache / "web-process";
   std::vector<Seen> seen;
+  bool website_caches_made = false;
   server.on_report([&](const std::string&) {
+    website_caches_made =
+        fs::exists(own_cache / "WebKitCache") && fs::exists(own_cache / "hsts-storage.sqlite");
     for (const pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) {
-      const fs::path root = "/proc/" + std::to_string(pid) + "/root";
-      Seen one{pid, mount_namespace(std::to_string(pid)), fs::exists(root / "usr/lib"), {}};
+      const std::string id = std::to_string(pid);
+      const fs::path root = "/proc/" + id + "/root";
+      Seen one{pid, mount_namespace(id), fs::exists(root / "usr/lib"), {}, {}};
       for (const auto& file : kPrivateFiles) {
         if (fs::exists(root / (home / file).relative_path())) one.reachable.push_back(file);
+      }
+      for (const auto& name : {"WebKitCache", "hsts-storage.sqlite"}) {
+        if (fs::exists(root / (own_cache / name).relative_path())) one.reachable.push_back(name);
+      }
+      for (const auto& point : mount_points(id)) {
+        if (is_within(point, cache)) one.cache_mounts.push_back(point);
       }
       seen.push_back(std::move(one));
     }
@@ -59,12 +96,14 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
   ASSERT_EQ(app.run(), 0);
 
   ASSERT_FALSE(seen.empty()) << "no web content process under the shell";
+  EXPECT_TRUE(website_caches_made) << "the checks of the website caches below prove nothing";
   for (const auto& one : seen) {
     SCOPED_TRACE("web content process " + std::to_string(one.pid));
     EXPECT_FALSE(one.mount_namespace.empty());
     EXPECT_NE(one.mount_namespace, mount_namespace("self"));
     EXPECT_TRUE(one.root_readable) << "its root cannot be looked into, so the checks below prove nothing";
     EXPECT_EQ(one.reachable, std::vector<std::string>{});
+    EXPECT_EQ(one.cache_mounts, std::vector<fs::path>{web_process_cache});
   }
   for (const auto& file : kPrivateFiles) EXPECT_TRUE(fs::exists(home / file)) << file;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -24,6 +26,7 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/processes.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 
@@ -523,6 +526,59 @@ TEST_F(AppOnX11, WebsiteDataOutlivesTheProgram) {
   EXPECT_EQ(reports[1], "kept");
   EXPECT_EQ(parse_report(reports[2]),
             boost::json::parse(R"({"cookie":true,"local":"local","indexed":"indexed"})"));
+}
+
+// A capability set of a process from its status file ("CapEff", "CapPrm").
+std::string capabilities(pid_t pid, std::string_view set) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(std::string(set) + ":"))
+      return line.substr(line.find_first_not_of(" \t", set.size() + 1));
+  return "(not found)";
+}
+
+std::string namespace_of(pid_t pid, std::string_view kind) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/" + std::string(kind), error);
+}
+
+// Run by root, bubblewrap leaves the web process root's capabilities in the
+// host's user namespace, and the engine gives no say in its arguments. Root
+// starts the program in a user namespace of its own where it is an ordinary
+// user (docs/LINUX.md): bubblewrap then makes its own user namespace and the
+// web process holds no capability, so nothing in it may use
+// open_by_handle_at (which needs CAP_DAC_READ_SEARCH in the host's
+// namespace) to read a host file past its bind mounts. It is confined as
+// ever: a mount namespace of its own without the user's files. The same
+// holds for any other user.
+const std::vector<std::string> kAsAnOrdinaryUser = {"/usr/bin/unshare", "--user", "--map-user=65533",
+                                                    "--map-group=65533", "--"};
+
+TEST_F(AppOnX11, StartedInAUserNamespaceTheWebProcessHoldsNoCapability) {
+  server.add_page("/studio/", html_page("<script>report('up')</script>"));
+  const std::filesystem::path secret = std::filesystem::path(g_get_home_dir()) / ".ssh/id_ed25519";
+  std::filesystem::create_directories(secret.parent_path());
+  std::ofstream(secret) << "private\n";
+  auto app = launch(display, {}, kAsAnOrdinaryUser);
+  ASSERT_TRUE(wait_for([&] { return !server.reports().empty() || !app->running(); }))
+      << joined(app->error_lines());
+  ASSERT_TRUE(app->running()) << joined(app->error_lines());
+  const auto processes = descendant_processes(app->pid(), "WebKitWebProces");
+  ASSERT_FALSE(processes.empty()) << "no web content process under the program";
+  for (const pid_t pid : processes) {
+    SCOPED_TRACE("web content process " + std::to_string(pid));
+    EXPECT_EQ(capabilities(pid, "CapEff"), "0000000000000000");
+    EXPECT_EQ(capabilities(pid, "CapPrm"), "0000000000000000");
+    EXPECT_NE(namespace_of(pid, "user"), "");
+    EXPECT_NE(namespace_of(pid, "user"), namespace_of(getpid(), "user"));
+    EXPECT_NE(namespace_of(pid, "mnt"), namespace_of(getpid(), "mnt"));
+    const std::filesystem::path root = "/proc/" + std::to_string(pid) + "/root";
+    EXPECT_TRUE(std::filesystem::exists(root / "usr/lib")) << "its root cannot be looked into";
+    EXPECT_FALSE(std::filesystem::exists(root / secret.relative_path()));
+  }
+  kill(app->pid(), SIGTERM);
+  EXPECT_TRUE(wait_for([&] { return app->finished(); }));
+  EXPECT_EQ(app->status(), 0);
 }
 
 // Runs the program as an unprivileged user that may not make user

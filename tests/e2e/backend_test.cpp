@@ -21,6 +21,7 @@
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "shell/extra_button_script.hpp"
+#include "util/random.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -275,13 +276,16 @@ class RelayedMessage : public Backend {
   // The one message that reached the handler from a page that posts an
   // object (not a string: dropped) and then a call.
   std::tuple<std::string, std::string, std::string> relayed(const std::string& local_page_test) {
+    const std::string key(key_length, 'k');
     server.add_page(
         "/message.html",
         page("<script>"
              "const post = (m) => window.dispatchEvent(new CustomEvent('lomir:ipc-message', {detail: m}));"
              "post({not: 'a string'});"
              "post(JSON.stringify({cmd: typeof window.webkit?.messageHandlers?.ipc, callback: 1, "
-             "error: 2, options: {a: 1}, payload: 'x'.repeat(1000), __SHELL_INVOKE_KEY__: 'k'}));"
+             "error: 2, options: {a: 1}, payload: 'x'.repeat(1000), __SHELL_INVOKE_KEY__: '" +
+             key +
+             "'}));"
              "</script>"));
     std::vector<std::tuple<std::string, std::string, std::string>> messages;
     const int status = run([&] {
@@ -304,16 +308,17 @@ TEST_F(RelayedMessage, ALocalDocumentSendsTheCallAsItIsWithThePageUrl) {
   EXPECT_EQ(relayed("true"), std::make_tuple(std::string("main"),
                                              R"({"cmd":"undefined","callback":1,"error":2,"options":{"a":1},)"
                                              R"("payload":")" +
-                                                 std::string(1000, 'x') + R"(","__SHELL_INVOKE_KEY__":"k"})",
+                                                 std::string(1000, 'x') + R"(","__SHELL_INVOKE_KEY__":")" +
+                                                 std::string(key_length, 'k') + R"("})",
                                              server.url("/message.html")));
 }
 
 TEST_F(RelayedMessage, AnotherDocumentSendsOnlyWhatARefusalNeeds) {
-  EXPECT_EQ(relayed("false"),
-            std::make_tuple(std::string("main"),
-                            std::string(R"({"cmd":"undefined","callback":1,"error":2,"payload":null,)"
-                                        R"("__SHELL_INVOKE_KEY__":"k"})"),
-                            server.url("/message.html")));
+  EXPECT_EQ(relayed("false"), std::make_tuple(std::string("main"),
+                                              R"({"cmd":"undefined","callback":1,"error":2,"payload":null,)"
+                                              R"("__SHELL_INVOKE_KEY__":")" +
+                                                  std::string(key_length, 'k') + R"("})",
+                                              server.url("/message.html")));
 }
 
 // Short messages posted together cross together, a long one crosses in

@@ -130,11 +130,21 @@ check('only strings cross, and none over the cap', () => {
 })
 
 check('a document that is not local sends only what a refusal needs', () => {
+  const key = 'k'.repeat(setup.keyLength)
+  const longest = 'c'.repeat(256)
   const refusal = (cmd, callback, error, key) => JSON.stringify(
     { cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__: key })
   for (const [message, sent] of [
     [JSON.stringify({ cmd: 'c', callback: 1, error: 2, payload: 'x'.repeat(100000), options: { a: 1 },
-      __SHELL_INVOKE_KEY__: 'k' }), refusal('c', 1, 2, 'k')],
+      __SHELL_INVOKE_KEY__: key }), refusal('c', 1, 2, key)],
+    // Every member in a shape of bounded size, or left out; a key of
+    // another length stays a wrong one.
+    [JSON.stringify({ cmd: longest, callback: Number.MAX_SAFE_INTEGER, error: 0, __SHELL_INVOKE_KEY__: 'k' }),
+      refusal(longest, Number.MAX_SAFE_INTEGER, 0, '')],
+    [JSON.stringify({ cmd: longest + 'c', callback: new Array(100000).fill(1), error: 1.5,
+      __SHELL_INVOKE_KEY__: key + 'k' }), '{"payload":null,"__SHELL_INVOKE_KEY__":""}'],
+    [JSON.stringify({ cmd: ['c'], callback: '1', error: Number.MAX_SAFE_INTEGER + 1,
+      __SHELL_INVOKE_KEY__: { k: key } }), '{"payload":null}'],
     [JSON.stringify({ cmd: 'c' }), '{"cmd":"c","payload":null}'],
     ['not json', 'null'],
     ['[1,2]', 'null'],

@@ -8,6 +8,7 @@
 #include "node_run.hpp"
 #include "platform/platform.hpp"
 #include "util/json.hpp"
+#include "util/random.hpp"
 
 namespace lomir::testing {
 namespace {
@@ -43,6 +44,7 @@ TEST(TrustScripts, TheStudiosWebViewSettlesTrustFirstAndRelaysWhatEachDocumentMa
       {"event", platform::page_message_event},
       {"nextPiece", platform::relay_next_piece},
       {"cap", platform::max_page_message},
+      {"keyLength", key_length},
   });
   // `timeout` guards against a script fault that never settles.
   const auto output = run_command("timeout 120 node '" + checker.string() + "' '" + dir.string() + "'");

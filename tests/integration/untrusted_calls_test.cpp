@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.hpp"
+#include "bridge/decode.hpp"
 #include "bridge/in_flight.hpp"
 #include "harness.hpp"
 
@@ -115,6 +116,33 @@ TEST(UntrustedCalls, MessageKeyIsJudgedBeforeDecoding) {
                              1, {}, 200)
                   .empty());
   ::testing::internal::GetCapturedStderr();
+}
+
+// The relay sends a document that is not local only a small fixed shape, so
+// anything longer from one is dropped unread; the studio's long messages are
+// answered as ever.
+TEST(UntrustedCalls, ALongMessageOfADocumentThatIsNotLocalIsDroppedUnread) {
+  Harness h;
+  const std::string elsewhere = "https://elsewhere.example/";
+  const std::string studio = h.local_origin() + "/";
+  const std::string padding = "\"" + std::string(bridge::max_refused_message, 'x') + "\"";
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string page_url;
+    std::string payload;
+    bool heard;
+  };
+  const std::vector<Case> cases = {
+      {"short, elsewhere", h.bridge().remote_key(), elsewhere, "{}", true},
+      {"long, elsewhere", h.bridge().remote_key(), elsewhere, padding, false},
+      {"long, elsewhere, with the studio's key", h.key(), elsewhere, padding, false},
+      {"long, from the studio", h.key(), studio, padding, true},
+  };
+  for (const auto& c : cases) {
+    auto scripts = h.post_message(message(c.key, c.payload), 1, c.page_url, c.heard ? 3000 : 200);
+    EXPECT_EQ(scripts.size(), c.heard ? 1u : 0u) << c.what;
+  }
 }
 
 TEST(UntrustedCalls, AWebViewHoldsOnlySoManyRequestsUnanswered) {

@@ -9,8 +9,10 @@
 // follows is held back until the web view asks for it. A piece never ends
 // inside a surrogate pair. A message over the cap never crosses, and a
 // document that is not local, whose calls are only ever refused, sends only
-// what the refusal needs (the command, the callback ids and the key), however
-// large the call.
+// what the refusal needs, in a shape of fixed small size however large the
+// call: a command name of a few hundred characters at most, callback ids
+// that are safe integers, and a key of the keys' length (any other string
+// as an empty one, so it stays a wrong key); anything else is left out.
 ;(() => {
   const documentUrl = window.location.href
   const local = (__LOMIR_LOCAL_PAGE_TEST__) === true
@@ -18,6 +20,8 @@
   const cap = __LOMIR_MESSAGE_CAP__
   const pieceLength = 256 * 1024
   const maxBatch = 256
+  const maxRefusedCommand = 256
+  const keyLength = __LOMIR_KEY_LENGTH__
   const held = []
   let waiting = false
   const sendHeld = () => {
@@ -47,8 +51,15 @@
     let call = null
     try { call = JSON.parse(message) } catch {}
     if (call === null || typeof call !== 'object' || Array.isArray(call)) return 'null'
-    const { cmd, callback, error, __SHELL_INVOKE_KEY__ } = call
-    return JSON.stringify({ cmd, callback, error, payload: null, __SHELL_INVOKE_KEY__ })
+    const { cmd, callback, error, __SHELL_INVOKE_KEY__: key } = call
+    const id = (value) => (Number.isSafeInteger(value) ? value : undefined)
+    return JSON.stringify({
+      cmd: typeof cmd === 'string' && cmd.length <= maxRefusedCommand ? cmd : undefined,
+      callback: id(callback),
+      error: id(error),
+      payload: null,
+      __SHELL_INVOKE_KEY__: typeof key === 'string' ? (key.length === keyLength ? key : '') : undefined
+    })
   }
   window.addEventListener(__LOMIR_MESSAGE_EVENT__, (event) => {
     const message = event.detail

@@ -1,6 +1,8 @@
 #include "platform/gtk/web_context.hpp"
 
+#include <optional>
 #include <set>
+#include <string>
 
 #include "platform/gtk/glib_holders.hpp"
 #include "util/log.hpp"
@@ -14,6 +16,53 @@ std::string& application_id() {
   return id;
 }
 
+// The user's cache folder as the environment names it, as GLib reads it.
+std::string user_cache_folder() {
+  const char* named = g_getenv("XDG_CACHE_HOME");
+  if (named != nullptr && *named != '\0') return named;
+  return GText(g_build_filename(g_get_home_dir(), ".cache", nullptr)).get();
+}
+
+// The application's cache folder: the website data manager's caches (HTTP
+// cache, HSTS, CacheStorage), which the network process reads back, and
+// within it the one folder web processes see.
+const std::string& application_cache_folder() {
+  static const std::string folder =
+      GText(g_build_filename(user_cache_folder().c_str(), application_id().c_str(), nullptr)).get();
+  return folder;
+}
+
+// The engine binds the user's cache folder, as GLib names it in this
+// process, into every web process read-write (for the GPU's shader cache):
+// with it every program's cache and the HTTP cache the studio's scripts are
+// loaded from again. GLib keeps the first answer it gives for the process,
+// so it is asked once with the environment naming a folder of the web
+// processes' own; the environment is then put back for everything else
+// (the path commands, child processes). Main thread, before any other
+// thread and before GLib is asked.
+void confine_engine_cache_folder() {
+  static const bool confined = [] {
+    const std::string own =
+        GText(g_build_filename(application_cache_folder().c_str(), "web-process", nullptr)).get();
+    g_mkdir_with_parents(own.c_str(), 0700);
+    const char* named = g_getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> before =
+        named != nullptr ? std::optional<std::string>(named) : std::nullopt;
+    g_setenv("XDG_CACHE_HOME", own.c_str(), TRUE);
+    const bool kept = own == g_get_user_cache_dir();
+    if (before)
+      g_setenv("XDG_CACHE_HOME", before->c_str(), TRUE);
+    else
+      g_unsetenv("XDG_CACHE_HOME");
+    if (!kept)
+      logger()->error(
+          "the user's cache folder was read before the shell could narrow it: web processes see all of {}",
+          g_get_user_cache_dir());
+    return kept;
+  }();
+  static_cast<void>(confined);
+}
+
 // The shell has no download handler: every download is cancelled.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   logger()->debug("download cancelled");
@@ -22,12 +71,13 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 WebKitWebContext* build_context() {
   const GText data_dir(g_build_filename(g_get_user_data_dir(), application_id().c_str(), nullptr));
-  const GText cache_dir(g_build_filename(g_get_user_cache_dir(), application_id().c_str(), nullptr));
-  const auto data = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  const auto data = GObjectRef<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
+                                      application_cache_folder().c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
   // Web content runs in bubblewrap's sandbox; of the user's home it gets
-  // only the folders the engine binds for its own data.
+  // only the folders the engine binds for its own data, and of the cache
+  // only its own folder (confine_engine_cache_folder).
   webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   // Cookies are kept in memory unless given a file.
@@ -40,7 +90,10 @@ WebKitWebContext* build_context() {
 
 }  // namespace
 
-void set_application_id(std::string id) { application_id() = std::move(id); }
+void set_application_id(std::string id) {
+  application_id() = std::move(id);
+  confine_engine_cache_folder();
+}
 
 WebKitWebContext* web_context() {
   static WebKitWebContext* context = build_context();

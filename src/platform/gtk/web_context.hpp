@@ -8,7 +8,10 @@
 
 namespace lomir::platform::gtk {
 
-// Names the per-application data folders; call before the first web view.
+// Names the per-application data folders and gives web processes a cache
+// folder of their own inside the application's; call on the main thread
+// before any other thread starts and before the first web view. Only the
+// first call's id names the cache folders.
 void set_application_id(std::string application_id);
 
 // Created on first use (main thread) and kept for the life of the process.

@@ -1,10 +1,10 @@
 #include "platform/gtk/web_sandbox.hpp"
 
-#include <cstdio>
 #include <future>
 #include <string_view>
 
 #include "platform/gtk/glib_holders.hpp"
+#include "util/log.hpp"
 
 namespace lomir::platform::gtk {
 
@@ -75,7 +75,7 @@ std::optional<std::string> refusal_for(std::optional<std::string> reason) {
       "(kernel.unprivileged_userns_clone=1 where the kernel has it, user.max_user_namespaces above 0). "
       "To show the studio without the sandbox at your own risk, start the program with " +
       kOptOut + "=1.";
-  std::fprintf(stderr, "%s\n", refusal.c_str());
+  logger()->error("{}", refusal);
   return refusal;
 }
 
@@ -83,10 +83,8 @@ std::optional<std::string> refusal_for(std::optional<std::string> reason) {
 // on a thread of its own.
 std::shared_future<std::optional<std::string>> settle() {
   if (opted_out()) {
-    std::fprintf(stderr,
-                 "Warning: %s=1 is set: web pages run without their sandbox and can read every file you "
-                 "can.\n",
-                 kOptOut);
+    logger()->warn("{}=1 is set: web pages run without their sandbox and can read every file you can.",
+                   kOptOut);
     std::promise<std::optional<std::string>> none;
     none.set_value(std::nullopt);
     return none.get_future().share();

@@ -1,0 +1,58 @@
+// What the shell writes to standard error: one line each, led by the
+// program's name and the level, and never the invoke key.
+#include <cerrno>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace lomir::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(Log, TheDocumentedLinesReachStandardErrorWithTheProgramsName) {
+  Harness h;
+  const std::string program = program_invocation_short_name;
+  const auto& view = h.webview().description();
+  struct Case {
+    const char* what;
+    std::function<void()> cause;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"a wrong key",
+       [&] {
+         h.post_message(R"({"cmd":"plugin:app|version","callback":1,"error":2,"payload":{},)"
+                        R"("__SHELL_INVOKE_KEY__":"00000000000000000000"})",
+                        1, {}, 200);
+       },
+       program + ": warning: the invoke key of a message call did not match this run's key; call dropped\n"},
+      {"a load that failed",
+       [&] {
+         view.on_load_failed(
+             {platform::LoadFailure::Reason::no_connection, "https://studio.test/", "Could not connect"});
+       },
+       program + ": info: loading https://studio.test/ failed (Could not connect); trying again in 1 s\n"},
+      {"a content process that keeps ending",
+       [&] {
+         for (int i = 0; i < 3; ++i) view.on_content_process_terminated();
+         ::testing::internal::GetCapturedStderr();
+         ::testing::internal::CaptureStderr();
+         view.on_content_process_terminated();
+       },
+       program + ": warning: the content process ended 4 times in 60 s; not starting the page again\n"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    c.cause();
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, c.line) << c.what;
+    EXPECT_THAT(written, Not(HasSubstr(h.key()))) << c.what;
+    EXPECT_THAT(written, Not(HasSubstr(h.bridge().remote_key()))) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace lomir::testing
