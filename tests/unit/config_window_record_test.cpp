@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,17 +133,11 @@ WindowRecord every_key_record() {
   return r;
 }
 
+// The kebab-case spelling of a key (`windowClassname` has none).
 std::string kebab(const std::string& camel) {
   if (camel == "windowClassname") return camel;
-  std::string out;
-  for (char c : camel) {
-    if (c >= 'A' && c <= 'Z') {
-      out += '-';
-      out += char(c - 'A' + 'a');
-    } else {
-      out += c;
-    }
-  }
+  std::string out = std::regex_replace(camel, std::regex("[A-Z]"), "-$&");
+  std::ranges::transform(out, out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return out;
 }
 
