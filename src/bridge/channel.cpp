@@ -108,6 +108,9 @@ class ChannelGroup final : public CommandTable {
   void on_page_ended(shell::App&, const std::string& webview_label) override {
     store_->drop_page(webview_label);
   }
+  // Its one command is never checked against the access tables, so the
+  // permission catalogue holds nothing of it.
+  config::GroupCommands commands() const override { return CommandGroup::commands(); }
 
  private:
   std::shared_ptr<ChannelDataStore> store_;

@@ -89,6 +89,17 @@ const std::vector<GroupCommands>& without_handler() {
 
 constexpr std::string_view core_key = "core";
 
+// The order of the sets in `core:default`; an embedding program's groups
+// follow, in the order they were registered.
+constexpr std::string_view core_set_order[] = {
+    "core:path:default",      "core:event:default", "core:window:default",
+    "core:webview:default",   "core:app:default",   "core:image:default",
+    "core:resources:default", "core:menu:default",  "core:tray:default"};
+
+std::size_t core_set_rank(const std::string& set) {
+  return std::size_t(std::ranges::find(core_set_order, set) - std::ranges::begin(core_set_order));
+}
+
 std::string kebab(std::string_view command) {
   std::string out(command);
   std::ranges::replace(out, '_', '-');
@@ -155,6 +166,8 @@ std::string entry_key_of(const std::string& group) { return std::string(core_key
 std::vector<CatalogueEntry> permission_catalogue(const std::vector<GroupCommands>& registered) {
   std::vector<CatalogueEntry> out{{std::string(core_key), {}, {"default", {}}}};
   auto add = [&](const GroupCommands& source) {
+    // A group that declares no commands has nothing to permit.
+    if (source.granted.empty() && source.ungranted.empty()) return;
     auto it = std::ranges::find(out, source.key, &CatalogueEntry::key);
     if (it == out.end()) {
       it = out.insert(out.end(), CatalogueEntry{source.key, {}, {"default", {}}});
@@ -166,6 +179,7 @@ std::vector<CatalogueEntry> permission_catalogue(const std::vector<GroupCommands
   };
   std::ranges::for_each(registered, add);
   std::ranges::for_each(without_handler(), add);
+  std::ranges::stable_sort(out.front().default_set.permissions, {}, core_set_rank);
   return out;
 }
 

@@ -16,7 +16,6 @@ namespace lomir::config {
 inline constexpr std::string_view product_name = "罗米尔工作站";
 inline constexpr std::string_view product_version = "0.1.0";
 inline constexpr std::string_view app_identifier = "example.maker.lomir";
-inline constexpr std::string_view main_window_title = "罗米尔工作站 · LOMIR";
 
 // Only what the running shell reads. The studio's build fixes the rest of
 // its configuration to values the shell implements directly rather than

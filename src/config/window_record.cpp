@@ -1,17 +1,15 @@
 #include "config/window_record.hpp"
 
-#include "config/settings.hpp"
+#include "config/embedded_main_window.hpp"
+#include "util/fatal.hpp"
 
 namespace lomir::config {
 
 WindowRecord main_window_record() {
-  WindowRecord r;
-  r.title = std::string(main_window_title);
-  r.width = 1440.0;
-  r.height = 920.0;
-  r.min_width = 980.0;
-  r.min_height = 640.0;
-  return r;
+  auto record = window_record_from_json(embedded::main_window_json);
+  // The build refuses a file the reader refuses, so only a broken build gets here.
+  if (!record) fatal("config/main_window.json: " + record.error().message);
+  return std::move(*record);
 }
 
 }  // namespace lomir::config

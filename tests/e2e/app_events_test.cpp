@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "harness/environment.hpp"
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/main_window_test.hpp"
@@ -204,13 +205,7 @@ TEST_F(AppEvents, DownloadsAreCancelled) {
   ASSERT_EQ(app.run(), 0);
   ASSERT_EQ(server.reports().size(), 1u);
   EXPECT_EQ(parse_report(server.reports()[0]), bj::parse(R"({"still":"/studio/"})"));
-  const char* home = std::getenv("HOME");
-  ASSERT_NE(home, nullptr);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(
-           home, std::filesystem::directory_options::skip_permission_denied)) {
-    EXPECT_EQ(entry.path().filename().string().find("lomir-download-check"), std::string::npos)
-        << entry.path();
-  }
+  EXPECT_EQ(files_in_home_named("lomir-download-check"), std::vector<std::filesystem::path>{});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
+#include "harness/widgets.hpp"
 
 // Last: Xlib's macros (None, Status ...) would clash with the names above.
 #include <gdk/gdkx.h>
@@ -85,26 +86,6 @@ std::optional<std::pair<int, int>> place_of(GtkWidget* widget) {
   int origin_y = 0;
   gdk_window_get_origin(native, &origin_x, &origin_y);
   return std::pair{origin_x + x, origin_y + y};
-}
-
-// The web view in the window titled `title`, or null.
-GtkWidget* web_view_of(const std::string& title) {
-  GtkWidget* found = nullptr;
-  std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
-    if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "WebKitWebView") found = widget;
-    if (found == nullptr && GTK_IS_CONTAINER(widget)) {
-      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-      for (GList* at = children; at != nullptr; at = at->next) visit(GTK_WIDGET(at->data));
-      g_list_free(children);
-    }
-  };
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* at = windows; at != nullptr; at = at->next) {
-    const char* window_title = gtk_window_get_title(GTK_WINDOW(at->data));
-    if (window_title != nullptr && title == window_title) visit(GTK_WIDGET(at->data));
-  }
-  g_list_free(windows);
-  return found;
 }
 
 // The context menu on screen, if one is.

@@ -43,6 +43,27 @@ TEST(AccessTables, ResolvedFromTheGroupsAsPinned) {
   EXPECT_FALSE(tables.has_app_manifest);
 }
 
+// The catalogue the tables are resolved from: one entry per group and `log`,
+// none for the channel group (its command is never checked), and `core`
+// reaching the group sets in a fixed order.
+TEST(AccessTables, CatalogueShape) {
+  Harness h;
+  std::vector<config::GroupCommands> registered;
+  for (const auto& group : h.bridge().groups().all()) registered.push_back(group->commands());
+  const auto catalogue = config::permission_catalogue(registered);
+  std::set<std::string> keys;
+  for (const auto& entry : catalogue) keys.insert(entry.key);
+  EXPECT_EQ(keys,
+            (std::set<std::string>{"core", "core:app", "core:event", "core:image", "core:menu", "core:path",
+                                   "core:resources", "core:tray", "core:webview", "core:window", "log"}));
+  const auto& core = *std::ranges::find(catalogue, std::string("core"), &config::CatalogueEntry::key);
+  EXPECT_TRUE(core.permissions.empty());
+  EXPECT_EQ(core.default_set.permissions,
+            (std::vector<std::string>{"core:path:default", "core:event:default", "core:window:default",
+                                      "core:webview:default", "core:app:default", "core:image:default",
+                                      "core:resources:default", "core:menu:default", "core:tray:default"}));
+}
+
 // The list of commands without a handler stays true: a group that gains one
 // takes it off the list.
 TEST(AccessTables, CommandsWithoutHandlerHaveNone) {

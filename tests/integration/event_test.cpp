@@ -206,6 +206,39 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
       HasSubstr("payload: {\"paths\":[\"/tmp/a b.txt\"],\"position\":{\"x\":12.0,\"y\":30.0}}}, [2]"));
 }
 
+// Each drag the web view reports reaches a page listening on its label with
+// its name and payload; a drag that leaves carries nothing, even when the
+// backend still knew paths and a position.
+TEST(ShellEvents, EachDragHasItsNameAndPayload) {
+  using platform::DragKind;
+  const struct {
+    platform::DragEvent drag;
+    std::string name;
+    std::string payload;
+  } cases[] = {
+      {{DragKind::enter, {"/tmp/a.txt", "/tmp/b c"}, {4, 5.5}},
+       "shell://drag-enter",
+       R"({"paths":["/tmp/a.txt","/tmp/b c"],"position":{"x":4.0,"y":5.5}})"},
+      {{DragKind::over, {}, {6, 7}}, "shell://drag-over", R"({"position":{"x":6.0,"y":7.0}})"},
+      {{DragKind::drop, {"/tmp/a.txt"}, {8, 9}},
+       "shell://drag-drop",
+       R"({"paths":["/tmp/a.txt"],"position":{"x":8.0,"y":9.0}})"},
+      {{DragKind::leave, {}, {}}, "shell://drag-leave", "null"},
+      {{DragKind::leave, {"/tmp/a.txt"}, {3, 3}}, "shell://drag-leave", "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.payload);
+    Harness h;
+    const std::string id = listen(h, c.name, R"({"kind":"AnyLabel","label":"main"})");
+    h.webview().take_scripts();
+    h.webview().description().on_drag(c.drag);
+    const auto scripts = h.webview().take_scripts();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_THAT(scripts[0],
+                HasSubstr(fmt::format("{{event: '{}', payload: {}}}, [{}]", c.name, c.payload, id)));
+  }
+}
+
 // Each native window event reaches a page listening on its window, under its
 // event name and with its payload.
 TEST(ShellEvents, EachWindowEventHasItsNameAndPayload) {

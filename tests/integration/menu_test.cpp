@@ -241,6 +241,121 @@ TEST_F(MenuCommands, AboutRecordAndIconReachTheEntry) {
   EXPECT_EQ(shown.icon->height, 1u);
 }
 
+// An About icon is checked when the item is made, by `new` or inside a
+// container's list: a bad one makes nothing and places nothing.
+TEST_F(MenuCommands, AboutIconIsCheckedWhenTheItemIsMade) {
+  auto [menu, menu_id] = make("Menu");
+  const auto image = h.invoke("plugin:image|new", R"({"rgba":[1,2,3,4],"width":1,"height":1})")->json();
+  const std::string not_rgba =
+      "The length of the `rgba` argument (6) isn't divisible by 4, making it impossible to interpret as "
+      "32bpp "
+      "RGBA pixels.";
+  const std::string wrong_size =
+      "The specified dimensions (2x2) don't match the number of pixels supplied by the `rgba` argument (3). "
+      "For those dimensions, the expected pixel count is 4.";
+  const struct {
+    std::string icon;
+    std::string error;  // empty: made
+  } cases[] = {
+      {R"({"rgba":[1,2,3,4,5,6],"width":1,"height":1})", not_rgba},
+      {R"({"rgba":[1,2,3,4,5,6,7,8,9,10,11,12],"width":2,"height":2})", wrong_size},
+      {R"({"rgba":[1,2,3,4,5,6,7,8],"width":2,"height":1})", ""},
+      {json::dump(image), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.icon);
+    const std::string about = fmt::format(R"({{"item":{{"About":{{"icon":{}}}}}}})", c.icon);
+    const std::string made =
+        fmt::format(R"({{"kind":"Predefined","options":{},"handler":"__CHANNEL__:1"}})", about);
+    const std::string placed = fmt::format(R"({{"rid":{},"kind":"Menu","items":[{}]}})", menu, about);
+    if (c.error.empty()) {
+      EXPECT_TRUE(ok("new", made).is_array());
+      ok("append", placed);
+      ok("remove_at", fmt::format(R"({{"rid":{},"kind":"Menu","position":0}})", menu));
+    } else {
+      EXPECT_EQ(error("new", made), c.error);
+      EXPECT_EQ(error("append", placed), c.error);
+    }
+    EXPECT_EQ(children(menu), "[]");
+  }
+}
+
+// Registering a page's submenu as the Window or Help menu answers null
+// whether or not the submenu is in the bar, and changes nothing shown; a
+// reference to anything but a submenu is refused.
+TEST_F(MenuCommands, WindowAndHelpMenuRegistrationAnswers) {
+  auto [placed, placed_id] = make("Submenu", R"({"text":"Window"})");
+  auto [loose, loose_id] = make("Submenu", R"({"text":"Help"})");
+  auto [menu, menu_id] = make("Menu");
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Submenu"]]}})", menu, placed));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  const int updates = h.platform().menu_bar_updates();
+  for (const std::string command : {"set_as_windows_menu_for_nsapp", "set_as_help_menu_for_nsapp"}) {
+    const struct {
+      std::string body;
+      std::string error;  // empty: answers null
+    } cases[] = {
+        {fmt::format(R"({{"rid":{}}})", placed), ""},
+        {fmt::format(R"({{"rid":{}}})", loose), ""},
+        {fmt::format(R"({{"rid":{}}})", menu), fmt::format("The resource id {} is invalid.", menu)},
+        {R"({"rid":4294967295})", "The resource id 4294967295 is invalid."},
+        {"{}", fmt::format("invalid args `rid` for command `{}`: command {} missing required key rid",
+                           command, command)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(command + " " + c.body);
+      if (c.error.empty())
+        EXPECT_EQ(ok(command, c.body), boost::json::value(nullptr));
+      else
+        EXPECT_EQ(error(command, c.body), c.error);
+    }
+  }
+  EXPECT_EQ(h.platform().menu_bar_updates(), updates);
+}
+
+// One item placed in two containers is one item: a change made through
+// either reaches both places in the bar, and a click from either place
+// reaches its one channel.
+TEST_F(MenuCommands, OneItemInTwoContainersChangesInBoth) {
+  auto [item, item_id] = make("Check", R"({"text":"Wrap"})", "__CHANNEL__:7");
+  auto [first, first_id] = make("Submenu", R"({"text":"First"})");
+  auto [second, second_id] = make("Submenu", R"({"text":"Second"})");
+  for (auto sub : {first, second})
+    ok("append", fmt::format(R"({{"rid":{},"kind":"Submenu","items":[[{},"Check"]]}})", sub, item));
+  auto [menu, menu_id] = make("Menu");
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"Submenu"],[{},"Submenu"]]}})", menu,
+                           first, second));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  const auto shown = [&](std::size_t k) { return h.platform().menu_bar().at(k).children.at(0); };
+
+  ok("set_text", fmt::format(R"({{"rid":{},"kind":"Check","text":"Wrap lines"}})", item));
+  ok("set_checked", fmt::format(R"({{"rid":{},"checked":true}})", item));
+  ok("set_enabled", fmt::format(R"({{"rid":{},"kind":"Check","enabled":false}})", item));
+  for (std::size_t k : {0u, 1u}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(shown(k).text, "Wrap lines");
+    EXPECT_TRUE(shown(k).checked);
+    EXPECT_FALSE(shown(k).enabled);
+  }
+  EXPECT_EQ(shown(0).token, shown(1).token);
+  // Read back through the other container, it is the same item.
+  const auto via_second =
+      ok("get", fmt::format(R"({{"rid":{},"kind":"Submenu","id":"{}"}})", second, item_id)).as_array();
+  EXPECT_EQ(text_of(via_second[0].to_number<std::uint32_t>(), "Check"), "Wrap lines");
+
+  // A click in the second place flips the one state both places show.
+  ok("set_enabled", fmt::format(R"({{"rid":{},"kind":"Check","enabled":true}})", item));
+  h.webview().take_scripts();
+  h.platform().choose_menu_entry(shown(1).token);
+  h.pump();
+  const auto scripts = h.webview().take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_THAT(scripts[0], HasSubstr(fmt::format("runCallback(7, {{ message: \"{}\"", item_id)));
+  EXPECT_FALSE(shown(0).checked);
+  EXPECT_FALSE(shown(1).checked);
+  EXPECT_EQ(ok("is_checked", fmt::format(R"({{"rid":{}}})", item)), boost::json::value(false));
+}
+
 TEST_F(MenuCommands, BuildsAndOrdersChildren) {
   auto [menu, id] = make(
       "Menu",

@@ -84,4 +84,15 @@ const std::filesystem::path& prepare_environment() {
   return scratch.path();
 }
 
+std::vector<std::filesystem::path> files_in_home_named(std::string_view fragment) {
+  std::vector<std::filesystem::path> found;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           home, std::filesystem::directory_options::skip_permission_denied)) {
+    if (entry.path().filename().string().find(fragment) != std::string::npos) found.push_back(entry.path());
+  }
+  return found;
+}
+
 }  // namespace lomir::e2e

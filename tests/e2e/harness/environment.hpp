@@ -2,6 +2,8 @@
 // Test processes get private per-user folders, so a run never reads or
 // writes the real home and WebKit starts from an empty website data store.
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace lomir::e2e {
 
@@ -12,5 +14,9 @@ namespace lomir::e2e {
 // The folder is removed when the process exits. Child processes inherit it
 // (through LOMIR_E2E_SCRATCH) and leave it to the parent.
 const std::filesystem::path& prepare_environment();
+
+// Every file or folder under $HOME whose name holds `fragment`: what a
+// download that should not have happened would have left.
+std::vector<std::filesystem::path> files_in_home_named(std::string_view fragment);
 
 }  // namespace lomir::e2e

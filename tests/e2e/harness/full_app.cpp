@@ -64,7 +64,7 @@ boost::json::value parse_report(const std::string& text) {
 
 std::string invoke_key_literal(const shell::App& app) { return script_literal(app.invoke_key()); }
 
-std::string main_window_title() { return std::string(config::main_window_title); }
+std::string main_window_title() { return config::main_window_record().title; }
 
 std::string html_page(std::string_view head, std::string_view body) {
   static const std::string helpers = report_script() + R"JS(
