@@ -116,9 +116,13 @@ void WebViewImpl::build(GtkContainer* parent) {
     webkit_settings_set_user_agent(settings.get(), description_.user_agent->c_str());
   }
   enable_navigation_events(settings.get());
+  // The engine's default lets only silent media play without a gesture.
+  const auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
                                        "user-content-manager", content_.get(), "settings", settings.get(),
-                                       "is-ephemeral", description_.ephemeral ? TRUE : FALSE, nullptr));
+                                       "website-policies", policies.get(), "is-ephemeral",
+                                       description_.ephemeral ? TRUE : FALSE, nullptr));
   if (const auto& color = description_.background_color) {
     const GdkRGBA rgba{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
     webkit_web_view_set_background_color(view_, &rgba);
@@ -295,23 +299,23 @@ gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       webkit_policy_decision_use(decision);
       break;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-    default:
-      // A response the view cannot show is still shown rather than
-      // downloaded (downloads are cancelled by the web context).
-      {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        if (!impl.navigation_.admits(response)) {
-          webkit_policy_decision_ignore(decision);
-          break;
-        }
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-            impl.description_.on_document_accepted) {
-          impl.description_.on_document_accepted(
-              webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-        }
-        webkit_policy_decision_use(decision);
+    default: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+      // A main-frame answer the view cannot show is dropped, as a failed
+      // load, so the document shown stays; nothing is ever downloaded.
+      if (!impl.navigation_.admits(response) ||
+          (main_frame && !webkit_response_policy_decision_is_mime_type_supported(response))) {
+        webkit_policy_decision_ignore(decision);
         break;
       }
+      if (main_frame && impl.description_.on_document_accepted) {
+        impl.description_.on_document_accepted(
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      }
+      webkit_policy_decision_use(decision);
+      break;
+    }
   }
   return TRUE;
 }
