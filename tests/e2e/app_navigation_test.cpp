@@ -9,6 +9,7 @@
 #include "harness/main_loop.hpp"
 #include "harness/notice_bar.hpp"
 #include "harness/test_server.hpp"
+#include "platform/gtk/web_context.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -34,6 +35,7 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
     std::string name;
     std::string referrer_policy;  // the studio page's
     std::string go;
+    bool https = false;  // the studio on https, the provider on http: no referrer on the way down
   };
   const std::string submit_form = R"(const form = document.createElement('form');
       form.method = 'post'; form.action = SIGN_IN_POST; document.body.appendChild(form); form.submit())";
@@ -48,11 +50,16 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
       {"a link it clicks itself", "no-referrer",
        "const a = document.createElement('a'); a.href = SIGN_IN; document.body.appendChild(a); a.click()"},
       {"another studio page first", "no-referrer", "location.href = STUDIO_OTHER"},
+      {"from https to http", "", "location.href = SIGN_IN", true},
   };
   for (const auto& journey : journeys) {
     SCOPED_TRACE(journey.name);
-    TestServer studio;
+    TestServer studio(0, journey.https ? TestServer::Tls::self_signed : TestServer::Tls::none);
     TestServer provider;
+    // This run's certificate, trusted as a studio's own would be.
+    if (journey.https)
+      webkit_web_context_allow_tls_certificate_for_host(platform::gtk::web_context(), studio.certificate(),
+                                                        "127.0.0.1");
     FullApp app{studio};
     Timers timers;
     const std::string meta =

@@ -16,6 +16,7 @@ TEST(Log, TheDocumentedLinesReachStandardErrorWithTheProgramsName) {
   Harness h;
   const std::string program = program_invocation_short_name;
   const auto& view = h.webview().description();
+  const std::string studio = h.local_origin() + "/studio/";
   struct Case {
     const char* what;
     std::function<void()> cause;
@@ -29,12 +30,19 @@ TEST(Log, TheDocumentedLinesReachStandardErrorWithTheProgramsName) {
                         1, {}, 200);
        },
        program + ": warning: the invoke key of a message call did not match this run's key; call dropped\n"},
-      {"a load that failed",
+      {"the studio failing with nothing shown",
        [&] {
-         view.on_load_failed(
-             {platform::LoadFailure::Reason::no_connection, "https://studio.test/", "Could not connect"});
+         view.on_load_failed({platform::LoadFailure::Reason::no_connection, studio, "Could not connect"});
        },
-       program + ": info: loading https://studio.test/ failed (Could not connect); trying again in 1 s\n"},
+       program + ": info: loading " + studio + " failed (Could not connect); trying again in 1 s\n"},
+      {"a link failing while the studio is shown",
+       [&] {
+         view.on_document_committed(studio);
+         view.on_load_failed(
+             {platform::LoadFailure::Reason::no_connection, "https://partner.test/", "Could not connect"});
+       },
+       program + ": warning: loading https://partner.test/ failed (Could not connect); the page shown stays "
+                 "as it was\n"},
       {"a content process that keeps ending",
        [&] {
          for (int i = 0; i < 3; ++i) view.on_content_process_terminated();

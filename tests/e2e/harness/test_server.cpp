@@ -192,6 +192,13 @@ void TestServer::add_empty(std::string path, unsigned status, unsigned delay_ms)
   state_->plain[std::move(path)] = {status, {}, delay_ms};
 }
 
+GTlsCertificate* TestServer::certificate() const {
+  GTlsCertificate* certificate = nullptr;
+  g_object_get(state_->server, "tls-certificate", &certificate, nullptr);
+  if (certificate != nullptr) g_object_unref(certificate);  // the server keeps its own reference
+  return certificate;
+}
+
 std::string TestServer::origin() const {
   return (state_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gio/gio.h>
+
 namespace lomir::e2e {
 
 class TestServer {
@@ -29,6 +31,8 @@ class TestServer {
   // Any method on `path` is answered `status` with an empty body, after
   // `delay_ms` when given.
   void add_empty(std::string path, unsigned status, unsigned delay_ms = 0);
+  // The certificate it speaks HTTPS with (null without TLS), owned by the server.
+  GTlsCertificate* certificate() const;
   // "http://127.0.0.1:<port>" (https with TLS)
   std::string origin() const;
   std::string url(std::string_view path) const;
