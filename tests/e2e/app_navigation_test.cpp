@@ -105,6 +105,29 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
   }
 }
 
+// The back and forward mouse buttons go through the history as the shell's
+// own script (what the buttons run), also between two studio documents.
+TEST(Navigation, TheShellsHistoryScriptGoesBackAndForthBetweenStudioPages) {
+  TestServer studio;
+  FullApp app{studio};
+  studio.add_page("/studio/b", html_page("<script>report('b')</script>"));
+  studio.add_page("/studio/", html_page(R"(<script>
+    const visit = Number(sessionStorage.getItem('visits') ?? 0) + 1;
+    sessionStorage.setItem('visits', visit);
+    if (visit === 1) addEventListener('load', () => delay(100).then(() => { location.href = 'b'; }));
+    else report('home again');
+  </script>)"));
+  studio.on_report([&](const std::string& body) {
+    if (body == "b" && studio.reports().size() == 1) app.main_webview()->evaluate("history.back()");
+    if (body == "home again") app.main_webview()->evaluate("history.forward()");
+    if (body == "b" && studio.reports().size() == 3) app.exit(0);
+  });
+
+  ASSERT_EQ(app.run(), 0);
+  ASSERT_FALSE(app.timed_out());
+  EXPECT_EQ(studio.reports(), (std::vector<std::string>{"b", "home again", "b"}));
+}
+
 // A navigation that fails leaves the page shown as it was, with whatever the
 // user had not saved: no page of the shell's own, nothing tried again.
 TEST(Navigation, ALoadThatFailsLeavesTheStudioAsItWas) {
