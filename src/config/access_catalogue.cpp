@@ -96,8 +96,16 @@ constexpr std::string_view core_set_order[] = {
     "core:webview:default",   "core:app:default",   "core:image:default",
     "core:resources:default", "core:menu:default",  "core:tray:default"};
 
-std::size_t core_set_rank(const std::string& set) {
-  return std::size_t(std::ranges::find(core_set_order, set) - std::ranges::begin(core_set_order));
+// `sets` in that order, the others after them as they came. (Not a stable
+// sort: libstdc++ 12's needs a buffer call clang 19 flags as deprecated.)
+std::vector<std::string> in_core_set_order(const std::vector<std::string>& sets) {
+  std::vector<std::string> ordered;
+  ordered.reserve(sets.size());
+  for (const std::string_view name : core_set_order)
+    if (const auto it = std::ranges::find(sets, name); it != sets.end()) ordered.push_back(*it);
+  for (const auto& set : sets)
+    if (std::ranges::find(core_set_order, set) == std::ranges::end(core_set_order)) ordered.push_back(set);
+  return ordered;
 }
 
 std::string kebab(std::string_view command) {
@@ -179,7 +187,8 @@ std::vector<CatalogueEntry> permission_catalogue(const std::vector<GroupCommands
   };
   std::ranges::for_each(registered, add);
   std::ranges::for_each(without_handler(), add);
-  std::ranges::stable_sort(out.front().default_set.permissions, {}, core_set_rank);
+  auto& core_sets = out.front().default_set.permissions;
+  core_sets = in_core_set_order(core_sets);
   return out;
 }
 

@@ -41,6 +41,18 @@ std::string studio_with_frame(const TestServer& foreign, std::string_view script
                    "<iframe src=" + script_literal(foreign.url("/frame.html")) + "></iframe>");
 }
 
+// Studio script: well after its frame says it tried, the studio says where
+// it is, if it still is.
+constexpr std::string_view report_where_it_stayed = R"(
+  window.addEventListener('message', (event) => {
+    if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
+  });)";
+
+// That report from a studio still at `url`.
+std::string stayed_at(const std::string& url) {
+  return R"({"stayed":)" + bj::serialize(bj::value(url)) + "}";
+}
+
 // Ways a frame sends the top document elsewhere, as `attempt(url)`; the
 // constants are addresses of the studio's site (STUDIO_BOUNCE redirects to
 // the foreign page) and one that nothing answers (DEAD).
@@ -105,11 +117,7 @@ TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
     FullApp app{studio};
     foreign.add_page("/phish.html", html_page("<script>report('phish shown')</script>"));
     foreign.add_page("/frame.html", frame_page(bust_out, studio_targets(studio, foreign), false));
-    // Well after the attempt the studio says where it is, if it still is.
-    studio.add_page("/studio/", studio_with_frame(foreign, R"(
-      window.addEventListener('message', (event) => {
-        if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
-      });)"));
+    studio.add_page("/studio/", studio_with_frame(foreign, report_where_it_stayed));
     bool titled_as_studio = false;
     bool bar_shown = true;
     const auto done = [&](const std::string&) {
@@ -124,8 +132,7 @@ TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
     ASSERT_FALSE(app.timed_out());
     EXPECT_TRUE(foreign.reports().empty()) << testing::PrintToString(foreign.reports());
     ASSERT_EQ(studio.reports().size(), 1u);
-    EXPECT_EQ(parse_report(studio.reports()[0]),
-              bj::parse(R"({"stayed":)" + bj::serialize(bj::value(studio.url("/studio/"))) + "}"));
+    EXPECT_EQ(parse_report(studio.reports()[0]), bj::parse(stayed_at(studio.url("/studio/"))));
     EXPECT_TRUE(titled_as_studio);
     EXPECT_FALSE(bar_shown);
   }
@@ -151,18 +158,13 @@ TEST(ForeignFrame, CannotPassOffItsTopNavigationAsAReload) {
       });
     </script>)",
                                "<iframe src=" + script_literal(foreign.url("/target.html")) + "></iframe>"));
-    studio.add_page("/studio/", studio_with_frame(foreign, R"(
-      window.addEventListener('message', (event) => {
-        if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
-      });)"));
+    studio.add_page("/studio/", studio_with_frame(foreign, report_where_it_stayed));
     studio.on_report([&](const std::string&) { app.exit(0); });
 
     ASSERT_EQ(app.run(), 0);
     ASSERT_FALSE(app.timed_out());
     for (const auto& report : foreign.reports()) EXPECT_EQ(report, R"({"top":false})");
-    EXPECT_EQ(
-        studio.reports(),
-        std::vector<std::string>{R"({"stayed":)" + bj::serialize(bj::value(studio.url("/studio/"))) + "}"});
+    EXPECT_EQ(studio.reports(), std::vector<std::string>{stayed_at(studio.url("/studio/"))});
   }
 }
 
@@ -177,20 +179,16 @@ TEST(ForeignFrame, CannotTakeTheTopBackInTheHistory) {
   foreign.add_page("/frame.html", html_page(R"(<script>
     window.addEventListener('load', () => { history.back(); parent.postMessage('tried', '*'); });
   </script>)"));
-  studio.add_page("/studio/", studio_with_frame(foreign, R"(
-    if (location.search !== '?again') location.href = )" + script_literal(foreign.url("/away.html")) +
-                                                             R"(;
-    window.addEventListener('message', (event) => {
-      if (event.data === 'tried') delay(1500).then(() => report({stayed: location.href}));
-    });)"));
+  studio.add_page("/studio/",
+                  studio_with_frame(foreign, "if (location.search !== '?again') location.href = " +
+                                                 script_literal(foreign.url("/away.html")) + ";" +
+                                                 std::string(report_where_it_stayed)));
   studio.on_report([&](const std::string&) { app.exit(0); });
 
   ASSERT_EQ(app.run(), 0);
   ASSERT_FALSE(app.timed_out());
   EXPECT_EQ(foreign.reports(), std::vector<std::string>{"away"});
-  EXPECT_EQ(studio.reports(),
-            std::vector<std::string>{R"({"stayed":)" +
-                                     bj::serialize(bj::value(studio.url("/studio/?again"))) + "}"});
+  EXPECT_EQ(studio.reports(), std::vector<std::string>{stayed_at(studio.url("/studio/?again"))});
 }
 
 // With the user's click the frame may send the top elsewhere; the foreign
