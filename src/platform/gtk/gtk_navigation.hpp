@@ -4,9 +4,9 @@
 // provisional load in the main frame, its redirects and its response are
 // known to be the top document's. So what is known of each navigation (who
 // started it, with or without the user) is kept when it is asked about, the
-// main frame's load takes what was kept for its address when it starts, and
-// that one navigation's verdict, renewed at each redirect, answers its
-// response.
+// main frame's load takes what was kept for its address once the engine
+// tells that address (at a redirect, else at the response), and that one
+// navigation's verdict, renewed at each redirect, answers its response.
 #include <cstdint>
 #include <deque>
 #include <functional>
