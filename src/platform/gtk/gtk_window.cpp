@@ -279,7 +279,12 @@ void WindowImpl::set_maximized(bool maximized) {
 // knows of stays the same.
 void WindowImpl::show_foreign_page_notice(std::optional<ForeignPageNotice> notice) {
   if (window_ == nullptr) return;
-  if (notice_bar_ != nullptr) gtk_widget_destroy(notice_bar_);
+  if (notice_bar_ != nullptr) {
+    gtk_widget_destroy(notice_bar_);
+    // The room goes back to the view now, not at the next frame: a page
+    // loaded right after starts with the whole area.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
+  }
   notice_bar_ = nullptr;
   on_notice_return_ = nullptr;
   if (!notice) {
