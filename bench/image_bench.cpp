@@ -19,7 +19,7 @@
 #include "bench_app.hpp"
 #include "bridge/decode.hpp"
 #include "commands/image/image_arg.hpp"
-#include "config/image.hpp"
+#include "platform/values.hpp"
 
 namespace {
 
@@ -128,12 +128,12 @@ void BM_RgbaBaseline_ToChars(benchmark::State& state) {
 }
 
 std::uint32_t stored_image() {
-  static const std::uint32_t rid =
-      table()
-          .add({lomir::shell::ResourceKind::image,
-                std::make_shared<lomir::config::Image>(lomir::config::Image::owned(pixels(), kSide, kSide)),
-                {}})
-          .value();
+  static const std::uint32_t rid = table()
+                                       .add({lomir::shell::ResourceKind::image,
+                                             std::make_shared<lomir::platform::RgbaImage>(
+                                                 lomir::platform::RgbaImage::owned(pixels(), kSide, kSide)),
+                                             {}})
+                                       .value();
   return rid;
 }
 

@@ -1,8 +1,12 @@
 # Fails when a source file includes a header of a layer above its own.
 # Run as: cmake -DSRC=<repo>/src -P layers_check.cmake
-set(seam "platform/platform\\.hpp")
+cmake_policy(VERSION 3.25)
+# The seam: its plain values (which the window record is written in too) and
+# its classes.
+set(values "platform/values\\.hpp")
+set(seam "platform/platform\\.hpp|${values}")
 set(allowed_util "util/")
-set(allowed_config "config/|util/")
+set(allowed_config "config/|${values}|util/")
 set(allowed_platform "${seam}|util/")
 set(allowed_shell "shell/|config/|${seam}|util/")
 set(allowed_bridge "bridge/|shell/|config/|${seam}|util/")
@@ -30,12 +34,15 @@ foreach(layer util config shell bridge commands startup platform/gtk platform/he
     endforeach()
   endforeach()
 endforeach()
-file(STRINGS ${SRC}/platform/platform.hpp seam_includes REGEX "^#include \"")
-foreach(line ${seam_includes})
-  string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-  if(NOT header MATCHES "^(${allowed_platform})")
-    string(APPEND failures "  platform/platform.hpp includes ${header}\n")
-  endif()
+# The seam's values see nothing of ours; its classes see its values and util.
+foreach(seam_header values platform)
+  file(STRINGS ${SRC}/platform/${seam_header}.hpp seam_includes REGEX "^#include \"")
+  foreach(line ${seam_includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    if("${seam_header}" STREQUAL "values" OR NOT header MATCHES "^(${allowed_platform})")
+      string(APPEND failures "  platform/${seam_header}.hpp includes ${header}\n")
+    endif()
+  endforeach()
 endforeach()
 if(failures)
   message(FATAL_ERROR "includes that point up a layer:\n${failures}")

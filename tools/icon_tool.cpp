@@ -286,8 +286,8 @@ std::string pixel_table_source(const Pixels& px) {
        "  return png_base64;\n"
        "}\n"
        "\n"
-       "Image default_window_icon() {\n"
-       "  return Image::borrowed(pixels, default_icon_size, default_icon_size);\n"
+       "platform::RgbaImage default_window_icon() {\n"
+       "  return platform::RgbaImage::borrowed(pixels, default_icon_size, default_icon_size);\n"
        "}\n"
        "\n"
        "}  // namespace lomir::config\n";

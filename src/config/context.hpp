@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "config/image.hpp"
 #include "config/package_info.hpp"
 #include "config/settings.hpp"
+#include "platform/values.hpp"
 
 namespace lomir::config {
 
 struct Context {
   Settings settings;
   PackageInfo package;
-  Image default_icon;
+  platform::RgbaImage default_icon;
   std::map<std::string, std::vector<std::uint8_t>> assets;  // path -> bytes; none embedded
 };
 

@@ -194,8 +194,8 @@ std::string_view default_window_icon_png_base64() {
   return png_base64;
 }
 
-Image default_window_icon() {
-  return Image::borrowed(pixels, default_icon_size, default_icon_size);
+platform::RgbaImage default_window_icon() {
+  return platform::RgbaImage::borrowed(pixels, default_icon_size, default_icon_size);
 }
 
 }  // namespace lomir::config

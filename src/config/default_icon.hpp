@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "config/image.hpp"
+#include "platform/values.hpp"
 
 namespace lomir::config {
 
@@ -20,6 +20,6 @@ std::span<const std::uint8_t, default_icon_bytes> default_window_icon_pixels();
 std::string_view default_window_icon_png_base64();
 
 // An image that borrows the static pixel data.
-Image default_window_icon();
+platform::RgbaImage default_window_icon();
 
 }  // namespace lomir::config

@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "platform/values.hpp"
 #include "util/result.hpp"
 
 namespace lomir::config {
 
-enum class Theme { light, dark };
 enum class TitleBarStyle { visible, transparent, overlay };
 enum class BackgroundThrottling { disabled, suspend, throttle };
 enum class ScrollBarStyle { standard, fluent_overlay };  // JSON "default" / "fluentOverlay"
@@ -37,22 +37,11 @@ struct OverflowMargin {
 };
 using PreventOverflow = std::variant<bool, OverflowMargin>;
 
-struct LogicalPosition {
-  double x = 0;
-  double y = 0;
-  bool operator==(const LogicalPosition&) const = default;
-};
-
-struct Color {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-  bool operator==(const Color&) const = default;
-};
-
 struct WindowEffects {
   std::vector<std::string> effects;
   std::optional<EffectState> state;
   std::optional<double> radius;
-  std::optional<Color> color;
+  std::optional<platform::Rgba> color;
   bool operator==(const WindowEffects&) const = default;
 };
 
@@ -94,9 +83,9 @@ struct WindowRecord {
   bool content_protected = false;
   bool skip_taskbar = false;
   std::optional<std::string> window_classname;
-  std::optional<Theme> theme;  // absent: follow the system
+  std::optional<platform::Theme> theme;  // absent: follow the system
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
-  std::optional<LogicalPosition> traffic_light_position;
+  std::optional<platform::LogicalPosition> traffic_light_position;
   bool hidden_title = false;
   bool accept_first_mouse = false;
   std::optional<std::string> tabbing_identifier;
@@ -110,7 +99,7 @@ struct WindowRecord {
   bool browser_extensions_enabled = false;
   bool use_https_scheme = false;
   std::optional<bool> devtools;
-  std::optional<Color> background_color;
+  std::optional<platform::Rgba> background_color;
   std::optional<BackgroundThrottling> background_throttling;
   bool javascript_disabled = false;
   bool allow_link_preview = true;

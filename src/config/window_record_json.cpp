@@ -117,14 +117,14 @@ Result<double> read_number(const value& v) {
   return number;
 }
 
-Result<LogicalPosition> read_position(const value& v) {
+Result<platform::LogicalPosition> read_position(const value& v) {
   if (!v.is_object()) return std::unexpected(json::type_mismatch(v, "a position with `x` and `y`"));
   const auto& o = v.get_object();
   auto x = required<&read_number>(o, "x");
   if (!x) return std::unexpected(x.error());
   auto y = required<&read_number>(o, "y");
   if (!y) return std::unexpected(y.error());
-  return LogicalPosition{*x, *y};
+  return platform::LogicalPosition{*x, *y};
 }
 
 int hex_digit(char c) {
@@ -138,7 +138,7 @@ constexpr std::string_view color_expectation =
     "a colour as `#rgb`, `#rgba`, `#rrggbb` or `#rrggbbaa`, an array of 3 or 4 bytes, or an "
     "object with `red`, `green`, `blue` and optional `alpha`";
 
-Result<Color> read_color_text(std::string_view s) {
+Result<platform::Rgba> read_color_text(std::string_view s) {
   auto bad = [&] {
     return fail(fmt::format("invalid value: string {}, expected {}", json::quote(s), color_expectation));
   };
@@ -155,10 +155,10 @@ Result<Color> read_color_text(std::string_view s) {
   } else {
     return bad();
   }
-  return Color{ch[0], ch[1], ch[2], ch[3]};
+  return platform::Rgba{ch[0], ch[1], ch[2], ch[3]};
 }
 
-Result<Color> read_color(const value& v) {
+Result<platform::Rgba> read_color(const value& v) {
   if (v.is_string()) return read_color_text(v.get_string());
   if (v.is_array()) {
     const auto& a = v.get_array();
@@ -170,7 +170,7 @@ Result<Color> read_color(const value& v) {
       if (!b) return std::unexpected(b.error());
       ch[i] = *b;
     }
-    return Color{ch[0], ch[1], ch[2], ch[3]};
+    return platform::Rgba{ch[0], ch[1], ch[2], ch[3]};
   }
   if (v.is_object()) {
     const auto& o = v.get_object();
@@ -182,7 +182,7 @@ Result<Color> read_color(const value& v) {
     if (!b) return std::unexpected(b.error());
     auto a = optional_member<&json::as_u8>(o, "alpha");
     if (!a) return std::unexpected(a.error());
-    return Color{*r, *g, *b, a->value_or(255)};
+    return platform::Rgba{*r, *g, *b, a->value_or(255)};
   }
   return std::unexpected(json::type_mismatch(v, color_expectation));
 }
@@ -226,10 +226,10 @@ Result<boost::urls::url> read_url(const value& v) {
 }
 
 // Lenient: "dark" in any letter case is dark, every other text is light.
-Result<std::optional<Theme>> read_theme(const value& v) {
+Result<std::optional<platform::Theme>> read_theme(const value& v) {
   if (v.is_null()) return std::nullopt;
   if (!v.is_string()) return std::unexpected(json::type_mismatch(v, "a string"));
-  return equals_ignoring_ascii_case(v.get_string(), "dark") ? Theme::dark : Theme::light;
+  return equals_ignoring_ascii_case(v.get_string(), "dark") ? platform::Theme::dark : platform::Theme::light;
 }
 
 // Lenient: "overlay" / "transparent" in any letter case, anything else visible.

@@ -14,32 +14,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/values.hpp"
 #include "util/result.hpp"
 
 namespace lomir::platform {
 
 // ---- plain values ---------------------------------------------------------
-
-struct PhysicalSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const PhysicalSize&) const = default;
-};
-struct PhysicalPosition {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const PhysicalPosition&) const = default;
-};
-struct LogicalPosition {
-  double x = 0;
-  double y = 0;
-  bool operator==(const LogicalPosition&) const = default;
-};
-struct PhysicalRect {
-  PhysicalPosition position;
-  PhysicalSize size;
-  bool operator==(const PhysicalRect&) const = default;
-};
 
 struct Monitor {
   std::optional<std::string> name;
@@ -47,19 +27,6 @@ struct Monitor {
   PhysicalRect work_area;  // physical pixels
   double scale_factor = 1.0;
   bool operator==(const Monitor&) const = default;
-};
-
-enum class Theme { light, dark };
-
-struct Rgba {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-  bool operator==(const Rgba&) const = default;
-};
-
-struct RgbaImage {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
 };
 
 // One HTTP header; names keep the case they came with.

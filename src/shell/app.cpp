@@ -8,7 +8,6 @@
 #include "shell/extra_button_script.hpp"
 #include "shell/foreign_page.hpp"
 #include "shell/page_address.hpp"
-#include "shell/rgba_image.hpp"
 #include "shell/window_description.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
@@ -25,7 +24,7 @@ App::App(config::Context context, std::unique_ptr<platform::Platform> platform, 
   platform::AboutInfo facts;
   facts.name = context_.package.name;
   facts.version = context_.package.version.text();
-  facts.icon = rgba_image(context_.default_icon);
+  facts.icon = context_.default_icon;
   platform_->set_application_facts(std::move(facts));
 }
 
@@ -172,8 +171,8 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   platform::WindowCallbacks callbacks;
   callbacks.on_close_requested = [this, label] { return on_close_requested(label); };
   callbacks.on_event = [this, label](const platform::WindowEvent& e) { on_window_event(label, e); };
-  auto native = platform_->create_window(window_description(record, rgba_image(context_.default_icon)),
-                                         std::move(callbacks));
+  auto native =
+      platform_->create_window(window_description(record, context_.default_icon), std::move(callbacks));
   if (!native) {
     logger()->error("Error creating window: {}", native.error().message);
     return fail("runtime error: failed to create window");

@@ -29,8 +29,7 @@ platform::WindowDescription window_description(const config::WindowRecord& recor
   desc.focusable = record.focusable;
   desc.skip_taskbar = record.skip_taskbar;
   desc.visible_on_all_workspaces = record.visible_on_all_workspaces;
-  if (record.theme)
-    desc.theme = *record.theme == config::Theme::dark ? platform::Theme::dark : platform::Theme::light;
+  desc.theme = record.theme;
   desc.icon = std::move(icon);
   return desc;
 }
@@ -44,7 +43,7 @@ platform::WebViewDescription webview_description(const config::WindowRecord& rec
   view.ephemeral = record.incognito;
   view.devtools = record.devtools.value_or(false);
   view.page_scripts_disabled = record.javascript_disabled;
-  if (const auto& c = record.background_color) view.background_color = platform::Rgba{c->r, c->g, c->b, c->a};
+  view.background_color = record.background_color;
   return view;
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands/image/image_arg.hpp"
-#include "config/image.hpp"
 #include "harness.hpp"
+#include "platform/values.hpp"
 #include "util/json.hpp"
 
 namespace lomir::testing {
@@ -68,7 +68,7 @@ TEST_F(ImageCommands, RoundTrips) {
     auto rid = make(c.rgba, c.width, c.height);
     EXPECT_EQ(ok("rgba", rid_body(rid)), c.rgba);
     EXPECT_EQ(ok("size", rid_body(rid)), fmt::format(R"({{"width":{},"height":{}}})", c.width, c.height));
-    auto stored = table().get_as<const config::Image>(rid, shell::ResourceKind::image);
+    auto stored = table().get_as<const platform::RgbaImage>(rid, shell::ResourceKind::image);
     ASSERT_TRUE(stored);
     EXPECT_FALSE((*stored)->is_borrowed());
   }
@@ -166,7 +166,7 @@ TEST_F(ImageCommands, UnknownIds) {
   auto other = h.app()
                    .webviews()
                    .find("second")
-                   ->resources.add({shell::ResourceKind::image, std::make_shared<config::Image>(), {}})
+                   ->resources.add({shell::ResourceKind::image, std::make_shared<platform::RgbaImage>(), {}})
                    .value();
 
   for (std::uint32_t id : {rid, menu, other, 7u}) {
@@ -235,7 +235,7 @@ TEST_F(ImageCommands, ImageArgumentForms) {
     auto v = json::parse(c.json);
     ASSERT_TRUE(v);
     auto arg = commands::read_image_arg(*v);
-    Result<std::shared_ptr<const config::Image>> image =
+    Result<std::shared_ptr<const platform::RgbaImage>> image =
         arg ? commands::resolve_image(*arg, table()) : std::unexpected(arg.error());
     if (!c.error.empty()) {
       ASSERT_FALSE(image);
@@ -243,12 +243,12 @@ TEST_F(ImageCommands, ImageArgumentForms) {
       continue;
     }
     ASSERT_TRUE(image) << image.error().message;
-    EXPECT_EQ(**image, config::Image::owned(c.rgba, c.width, c.height));
+    EXPECT_EQ(**image, platform::RgbaImage::owned(c.rgba, c.width, c.height));
   }
 
   // An id is shared with the table; a record is a new image of its own.
   auto by_id = commands::resolve_image({commands::ImageArg::ResourceId{stored}}, table());
-  auto in_table = table().get_as<const config::Image>(stored, shell::ResourceKind::image);
+  auto in_table = table().get_as<const platform::RgbaImage>(stored, shell::ResourceKind::image);
   ASSERT_TRUE(by_id && in_table);
   EXPECT_EQ(by_id->get(), in_table->get());
 }

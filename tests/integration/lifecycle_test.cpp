@@ -40,8 +40,8 @@ TEST(Startup, MainWindowOnlyAfterReady) {
   EXPECT_EQ(desc.height, 920);
   EXPECT_EQ(desc.min_width, 980);
   EXPECT_EQ(desc.min_height, 640);
-  EXPECT_EQ(desc.icon.width, 32u);
-  EXPECT_EQ(desc.icon.rgba.size(), 4096u);
+  EXPECT_EQ(desc.icon.width(), 32u);
+  EXPECT_EQ(desc.icon.rgba().size(), 4096u);
   EXPECT_EQ(h.webview().description().url, std::string(h.app().settings().frontend_url.buffer()));
   EXPECT_EQ(count_of<shell::run_event::Ready>(h.run_events), 1);
 }

@@ -68,7 +68,7 @@ TEST_F(MenuCommands, DefaultMenuIsInstalledAsTheBar) {
   EXPECT_EQ(facts.name, "罗米尔工作站");
   EXPECT_EQ(facts.version, "0.1.0");
   ASSERT_TRUE(facts.icon);
-  EXPECT_GT(facts.icon->width, 0u);
+  EXPECT_GT(facts.icon->width(), 0u);
   // About acts natively: no menu event.
   h.webview().take_scripts();
   h.platform().choose_menu_entry(bar[0].children[0].token);
@@ -199,13 +199,13 @@ TEST_F(MenuCommands, StateChangesAnswerAndReachTheBar) {
   EXPECT_FALSE(shown(2).icon.has_value());
   EXPECT_FALSE(shown(3).enabled);
   ASSERT_TRUE(shown(3).icon.has_value());
-  EXPECT_EQ(shown(3).icon->rgba, (std::vector<std::uint8_t>{9, 9, 9, 9}));
+  EXPECT_EQ(shown(3).icon, platform::RgbaImage::owned({9, 9, 9, 9}, 1, 1));
 
   // An image resource replaces the system icon; null removes both.
   ok("set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":{}}})", icon, json::dump(image)));
   EXPECT_FALSE(shown(2).system_icon.has_value());
   ASSERT_TRUE(shown(2).icon.has_value());
-  EXPECT_EQ(shown(2).icon->width, 2u);
+  EXPECT_EQ(shown(2).icon->width(), 2u);
   ok("set_icon", fmt::format(R"({{"rid":{},"kind":"Icon","icon":null}})", icon));
   EXPECT_FALSE(shown(2).system_icon.has_value());
   EXPECT_FALSE(shown(2).icon.has_value());
@@ -236,9 +236,9 @@ TEST_F(MenuCommands, AboutRecordAndIconReachTheEntry) {
   EXPECT_EQ(shown.website_label, "M");
   EXPECT_EQ(shown.credits, "cr");
   ASSERT_TRUE(shown.icon.has_value());
-  EXPECT_EQ(shown.icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
-  EXPECT_EQ(shown.icon->width, 1u);
-  EXPECT_EQ(shown.icon->height, 1u);
+  EXPECT_EQ(shown.icon, platform::RgbaImage::owned({1, 2, 3, 4}, 1, 1));
+  EXPECT_EQ(shown.icon->width(), 1u);
+  EXPECT_EQ(shown.icon->height(), 1u);
 }
 
 // An About icon is checked when the item is made, by `new` or inside a

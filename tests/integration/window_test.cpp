@@ -52,7 +52,7 @@ void add_other_window(Harness& h, std::function<void(config::WindowRecord&)> edi
   record.title = "Other";
   record.width = 801;
   record.height = 600.3;
-  record.theme = config::Theme::dark;
+  record.theme = platform::Theme::dark;
   record.decorations = false;
   record.always_on_top = true;
   if (edit) edit(record);
@@ -472,7 +472,7 @@ TEST(WindowRecordKeys, ReachThePlatformDescriptions) {
        [](const auto&, const auto& v) { return v.page_scripts_disabled; }},
       {"backgroundColor",
        [](auto& r) {
-         r.background_color = config::Color{1, 2, 3, 4};
+         r.background_color = platform::Rgba{1, 2, 3, 4};
        },
        [](const auto&, const auto& v) {
          return v.background_color == platform::Rgba{1, 2, 3, 4};

@@ -5,20 +5,21 @@
 #include <tuple>
 
 #include "config/default_icon.hpp"
-#include "config/image.hpp"
+#include "platform/values.hpp"
 
 namespace lomir::config {
 namespace {
 
+using platform::RgbaImage;
 using Rgba = std::array<std::uint8_t, 4>;
 
-Rgba pixel(const Image& img, std::uint32_t row, std::uint32_t col) {
+Rgba pixel(const RgbaImage& img, std::uint32_t row, std::uint32_t col) {
   auto px = img.rgba().subspan(4 * (row * img.width() + col), 4);
   return {px[0], px[1], px[2], px[3]};
 }
 
 TEST(DefaultIcon, SizeAndStorage) {
-  const Image icon = default_window_icon();
+  const RgbaImage icon = default_window_icon();
   EXPECT_EQ(icon.width(), 32u);
   EXPECT_EQ(icon.height(), 32u);
   EXPECT_EQ(icon.rgba().size(), 4096u);
@@ -27,7 +28,7 @@ TEST(DefaultIcon, SizeAndStorage) {
 }
 
 TEST(DefaultIcon, Picture) {
-  const Image icon = default_window_icon();
+  const RgbaImage icon = default_window_icon();
   const Rgba background{10, 13, 18, 255};
   for (auto [r, c] : {std::pair{0u, 0u}, {0u, 31u}, {31u, 0u}, {31u, 31u}})
     EXPECT_EQ(pixel(icon, r, c), background) << r << "," << c;
@@ -57,21 +58,21 @@ TEST(DefaultIcon, Picture) {
   EXPECT_TRUE(has_stroke);
 }
 
-TEST(Image, OwnedCopiesKeepTheirOwnBytes) {
-  Image copy;
+TEST(RgbaImage, OwnedCopiesKeepTheirOwnBytes) {
+  RgbaImage copy;
   {
-    Image original = Image::owned({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1);
+    RgbaImage original = RgbaImage::owned({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1);
     EXPECT_FALSE(original.is_borrowed());
     copy = original;
     EXPECT_NE(copy.rgba().data(), original.rgba().data());
   }
-  EXPECT_EQ(copy, Image::owned({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
+  EXPECT_EQ(copy, RgbaImage::owned({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
   // No size check: a short buffer is kept as given.
-  Image short_one = Image::owned({1, 2, 3}, 2, 2);
+  RgbaImage short_one = RgbaImage::owned({1, 2, 3}, 2, 2);
   EXPECT_EQ(short_one.rgba().size(), 3u);
 
-  const Image icon = default_window_icon();
-  Image own = icon.to_owned();
+  const RgbaImage icon = default_window_icon();
+  RgbaImage own = icon.to_owned();
   EXPECT_FALSE(own.is_borrowed());
   EXPECT_EQ(own, icon);
 }

@@ -104,20 +104,20 @@ WindowRecord every_key_record() {
   r.always_on_bottom = r.always_on_top = r.visible_on_all_workspaces = true;
   r.content_protected = r.skip_taskbar = true;
   r.window_classname = "cls";
-  r.theme = Theme::dark;
+  r.theme = platform::Theme::dark;
   r.title_bar_style = TitleBarStyle::overlay;
-  r.traffic_light_position = LogicalPosition{11, 12};
+  r.traffic_light_position = platform::LogicalPosition{11, 12};
   r.hidden_title = r.accept_first_mouse = true;
   r.tabbing_identifier = "tab";
   r.additional_browser_args = "--a";
   r.shadow = false;
-  r.window_effects = WindowEffects{{"blur"}, EffectState::active, 13.0, Color{1, 2, 3, 255}};
+  r.window_effects = WindowEffects{{"blur"}, EffectState::active, 13.0, platform::Rgba{1, 2, 3, 255}};
   r.incognito = true;
   r.parent = "main";
   r.proxy_url = boost::urls::url("http://proxy.example:8080");
   r.zoom_hotkeys_enabled = r.browser_extensions_enabled = r.use_https_scheme = true;
   r.devtools = false;
-  r.background_color = Color{1, 2, 3, 4};
+  r.background_color = platform::Rgba{1, 2, 3, 4};
   r.background_throttling = BackgroundThrottling::throttle;
   r.javascript_disabled = true;
   r.allow_link_preview = false;
@@ -213,10 +213,10 @@ TEST(WindowRecordJson, Cases) {
       {R"({"min_width": 1})", {}, "unknown field `min_width`"},
       {R"({"preventOverflow": {"width": 1, "width": 2, "height": 3}})", {}, "duplicate field `width`"},
       // Lenient texts.
-      {R"({"theme": "DARK"})", [](auto& r) { r.theme = Theme::dark; }},
-      {R"({"theme": "Dark"})", [](auto& r) { r.theme = Theme::dark; }},
-      {R"({"theme": "dark mode"})", [](auto& r) { r.theme = Theme::light; }},
-      {R"({"theme": "light"})", [](auto& r) { r.theme = Theme::light; }},
+      {R"({"theme": "DARK"})", [](auto& r) { r.theme = platform::Theme::dark; }},
+      {R"({"theme": "Dark"})", [](auto& r) { r.theme = platform::Theme::dark; }},
+      {R"({"theme": "dark mode"})", [](auto& r) { r.theme = platform::Theme::light; }},
+      {R"({"theme": "light"})", [](auto& r) { r.theme = platform::Theme::light; }},
       {R"({"theme": null})", [](auto&) {}},
       {R"({"theme": 5})", {}, "`theme`: invalid type: integer `5`, expected a string"},
       {R"({"titleBarStyle": "Overlay"})", [](auto& r) { r.title_bar_style = TitleBarStyle::overlay; }},
@@ -244,15 +244,15 @@ TEST(WindowRecordJson, Cases) {
        R"(`preventOverflow`: invalid type: string "x", expected a boolean or a margin with `width` and `height`)"},
       {R"({"backgroundColor": "#ff000080"})",
        [](auto& r) {
-         r.background_color = Color{255, 0, 0, 128};
+         r.background_color = platform::Rgba{255, 0, 0, 128};
        }},
       {R"({"backgroundColor": "#abc"})",
        [](auto& r) {
-         r.background_color = Color{170, 187, 204, 255};
+         r.background_color = platform::Rgba{170, 187, 204, 255};
        }},
       {R"({"backgroundColor": {"red": 1, "green": 2, "blue": 3}})",
        [](auto& r) {
-         r.background_color = Color{1, 2, 3, 255};
+         r.background_color = platform::Rgba{1, 2, 3, 255};
        }},
       {R"({"backgroundColor": [1, 2]})",
        {},

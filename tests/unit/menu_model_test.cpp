@@ -115,13 +115,14 @@ TEST(MenuModel, UnsupportedKeysFailWhenPlacedOrSetOnPlacedItems) {
 }
 
 TEST(MenuModel, IconsAndCycles) {
-  auto bad = std::make_shared<const config::Image>(config::Image::owned(std::vector<std::uint8_t>(12), 2, 2));
+  auto bad = std::make_shared<const platform::RgbaImage>(
+      platform::RgbaImage::owned(std::vector<std::uint8_t>(12), 2, 2));
   auto icon = MenuEntity::make_icon(std::nullopt, "i", true, MenuIcon{bad}, std::nullopt);
   ASSERT_FALSE(icon);
   EXPECT_EQ(icon.error().message,
             "The specified dimensions (2x2) don't match the number of pixels supplied by the "
             "`rgba` argument (3). For those dimensions, the expected pixel count is 4.");
-  auto odd = check_icon_image(config::Image::owned(std::vector<std::uint8_t>(7), 1, 1));
+  auto odd = check_icon_image(platform::RgbaImage::owned(std::vector<std::uint8_t>(7), 1, 1));
   ASSERT_FALSE(odd);
   EXPECT_EQ(odd.error().message,
             "The length of the `rgba` argument (7) isn't divisible by 4, making it impossible to "

@@ -18,7 +18,7 @@ bool is_u32(const boost::json::value& v) {
   return false;
 }
 
-std::optional<config::Image> read_record(const boost::json::object& o) {
+std::optional<platform::RgbaImage> read_record(const boost::json::object& o) {
   // The tree holds each key once, so a repeated member cannot reach here.
   const auto* rgba = o.if_contains("rgba");
   const auto* width = o.if_contains("width");
@@ -26,8 +26,8 @@ std::optional<config::Image> read_record(const boost::json::object& o) {
   if (!rgba || !width || !height || !is_u32(*width) || !is_u32(*height)) return std::nullopt;
   auto bytes = read_byte_array(*rgba);
   if (!bytes) return std::nullopt;
-  return config::Image::owned(std::move(*bytes), std::uint32_t(width->to_number<std::uint64_t>()),
-                              std::uint32_t(height->to_number<std::uint64_t>()));
+  return platform::RgbaImage::owned(std::move(*bytes), std::uint32_t(width->to_number<std::uint64_t>()),
+                                    std::uint32_t(height->to_number<std::uint64_t>()));
 }
 
 }  // namespace
@@ -48,23 +48,23 @@ Result<ImageArg> read_image_arg(const boost::json::value& v) {
   return fail(std::string(kImageArgMismatchText));
 }
 
-Result<std::shared_ptr<const config::Image>> resolve_image(const ImageArg& arg,
-                                                           const shell::ResourceTable& table) {
+Result<std::shared_ptr<const platform::RgbaImage>> resolve_image(const ImageArg& arg,
+                                                                 const shell::ResourceTable& table) {
   struct Visit {
     const shell::ResourceTable& table;
-    Result<std::shared_ptr<const config::Image>> operator()(const ImageArg::FilePath&) const {
+    Result<std::shared_ptr<const platform::RgbaImage>> operator()(const ImageArg::FilePath&) const {
       return fail(std::string(kImageFromPathText));
     }
-    Result<std::shared_ptr<const config::Image>> operator()(const ImageArg::EncodedBytes&) const {
+    Result<std::shared_ptr<const platform::RgbaImage>> operator()(const ImageArg::EncodedBytes&) const {
       return fail(std::string(kImageFromBytesText));
     }
-    Result<std::shared_ptr<const config::Image>> operator()(const ImageArg::ResourceId& id) const {
-      auto found = table.get_as<const config::Image>(id.rid, shell::ResourceKind::image);
+    Result<std::shared_ptr<const platform::RgbaImage>> operator()(const ImageArg::ResourceId& id) const {
+      auto found = table.get_as<const platform::RgbaImage>(id.rid, shell::ResourceKind::image);
       if (!found) return std::unexpected(found.error());
-      return std::shared_ptr<const config::Image>(std::move(*found));
+      return std::shared_ptr<const platform::RgbaImage>(std::move(*found));
     }
-    Result<std::shared_ptr<const config::Image>> operator()(const config::Image& image) const {
-      return std::make_shared<const config::Image>(image.to_owned());
+    Result<std::shared_ptr<const platform::RgbaImage>> operator()(const platform::RgbaImage& image) const {
+      return std::make_shared<const platform::RgbaImage>(image.to_owned());
     }
   };
   return std::visit(Visit{table}, arg.form);

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "config/image.hpp"
+#include "platform/values.hpp"
 #include "shell/resource_table.hpp"
 #include "util/result.hpp"
 
@@ -33,7 +33,7 @@ struct ImageArg {
   struct ResourceId {
     std::uint32_t rid;
   };
-  using Form = std::variant<FilePath, EncodedBytes, ResourceId, config::Image>;
+  using Form = std::variant<FilePath, EncodedBytes, ResourceId, platform::RgbaImage>;
   Form form;
 };
 
@@ -46,8 +46,8 @@ Result<ImageArg> read_image_arg(const boost::json::value& v);
 // The image an argument names: an id is looked up as an image in `table` and
 // shared with it; a record becomes a new owned image; a path or bytes fail
 // with their texts.
-Result<std::shared_ptr<const config::Image>> resolve_image(const ImageArg& arg,
-                                                           const shell::ResourceTable& table);
+Result<std::shared_ptr<const platform::RgbaImage>> resolve_image(const ImageArg& arg,
+                                                                 const shell::ResourceTable& table);
 
 // An array of byte values 0 to 255 from a JSON tree; mismatches read as the
 // JSON decoder words them ("invalid value: integer `256`, expected u8").

@@ -4,7 +4,7 @@
 
 #include "bridge/arguments.hpp"
 #include "commands/image/image_arg.hpp"
-#include "config/image.hpp"
+#include "platform/values.hpp"
 #include "util/json.hpp"
 
 namespace lomir::commands {
@@ -50,18 +50,18 @@ Result<NewArgs> read_new_args(Invocation& i) {
   return bridge::decode_args<NewArgs>(i);
 }
 
-Result<std::shared_ptr<const config::Image>> image_of(Invocation& i) {
+Result<std::shared_ptr<const platform::RgbaImage>> image_of(Invocation& i) {
   auto args = bridge::decode_args<bridge::RidArgs>(i);
   if (!args) return std::unexpected(args.error());
-  return i.webview()->resources.get_as<const config::Image>(args->rid, shell::ResourceKind::image);
+  return i.webview()->resources.get_as<const platform::RgbaImage>(args->rid, shell::ResourceKind::image);
 }
 
 Result<Answer> new_image(Invocation& i) {
   auto args = read_new_args(i);
   if (!args) return std::unexpected(args.error());
   // Kept exactly as received: consumers check the size against the bytes.
-  auto image =
-      std::make_shared<config::Image>(config::Image::owned(std::move(args->rgba), args->width, args->height));
+  auto image = std::make_shared<platform::RgbaImage>(
+      platform::RgbaImage::owned(std::move(args->rgba), args->width, args->height));
   auto rid = i.webview()->resources.add({shell::ResourceKind::image, std::move(image), {}});
   if (!rid) return std::unexpected(rid.error());
   return Answer(boost::json::value(*rid));

@@ -19,8 +19,7 @@ Result<MenuPtr> build_predefined(const MenuCall& call, const PredefinedArg& pred
     if (predefined.about->icon) {
       auto image = resolve_image(*predefined.about->icon, call.table());
       if (!image) return std::unexpected(image.error());
-      const auto bytes = (*image)->rgba();
-      about->icon = platform::RgbaImage{{bytes.begin(), bytes.end()}, (*image)->width(), (*image)->height()};
+      about->icon = **image;
     }
   }
   return MenuEntity::make_predefined(predefined.action, std::move(text), std::move(about),

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "commands/menu/accelerator.hpp"
-#include "shell/rgba_image.hpp"
 
 namespace lomir::commands::menu {
 namespace {
@@ -140,7 +139,7 @@ bool is_system_icon(std::string_view name) {
          std::end(platform::system_icons);
 }
 
-Result<void> check_icon_image(const config::Image& image) {
+Result<void> check_icon_image(const platform::RgbaImage& image) {
   const auto bytes = image.rgba().size();
   if (bytes % 4 != 0)
     return fail(
@@ -251,9 +250,7 @@ Result<MenuPtr> MenuEntity::make_predefined(PredefinedAction action, std::option
                                             std::optional<platform::AboutInfo> about,
                                             std::string_view app_name) {
   if (about && about->icon) {
-    const auto& icon = *about->icon;
-    auto image = config::Image::borrowed(icon.rgba, icon.width, icon.height);
-    if (auto ok = check_icon_image(image); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_icon_image(*about->icon); !ok) return std::unexpected(ok.error());
   }
   MenuPtr m(new MenuEntity(MenuKind::predefined));
   m->id_ = next_menu_id();
@@ -286,7 +283,7 @@ Result<void> MenuEntity::set_accelerator(std::optional<std::string_view> text) {
 }
 
 Result<void> MenuEntity::set_icon(MenuIcon icon) {
-  if (auto* image = std::get_if<std::shared_ptr<const config::Image>>(&icon.value)) {
+  if (auto* image = std::get_if<std::shared_ptr<const platform::RgbaImage>>(&icon.value)) {
     if (!*image) {
       icon.value = std::monostate{};
     } else if (auto ok = check_icon_image(**image); !ok) {
@@ -379,8 +376,8 @@ platform::MenuEntry MenuEntity::snapshot() const {
   e.enabled = enabled_;
   e.checked = checked_;
   e.accelerator = accelerator_;
-  if (auto* image = std::get_if<std::shared_ptr<const config::Image>>(&icon_.value)) {
-    e.icon = shell::rgba_image(**image);
+  if (auto* image = std::get_if<std::shared_ptr<const platform::RgbaImage>>(&icon_.value)) {
+    e.icon = **image;
   } else if (auto* system = std::get_if<MenuIcon::SystemIcon>(&icon_.value)) {
     e.system_icon = system->name;
   }

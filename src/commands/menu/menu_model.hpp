@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "config/image.hpp"
 #include "platform/platform.hpp"
+#include "platform/values.hpp"
 #include "shell/resource_table.hpp"
 #include "util/result.hpp"
 
@@ -41,7 +41,7 @@ std::string_view predefined_name(platform::PredefinedAction action);
 bool is_system_icon(std::string_view name);
 
 // An image icon must hold width x height RGBA pixels exactly.
-Result<void> check_icon_image(const config::Image& image);
+Result<void> check_icon_image(const platform::RgbaImage& image);
 
 inline constexpr std::string_view not_a_child_text =
     "This menu item is not a child of this `Menu` or `Submenu`";
@@ -50,7 +50,7 @@ struct MenuIcon {
   struct SystemIcon {
     std::string name;
   };
-  std::variant<std::monostate, std::shared_ptr<const config::Image>, SystemIcon> value;
+  std::variant<std::monostate, std::shared_ptr<const platform::RgbaImage>, SystemIcon> value;
 };
 
 // Bounds of every menu tree (a shared entity counts at each place it

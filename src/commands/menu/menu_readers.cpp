@@ -117,7 +117,7 @@ Result<menu::MenuIcon> resolve_icon(const IconArg& arg, const shell::ResourceTab
     return menu::MenuIcon{menu::MenuIcon::SystemIcon{*name}};
   return transform(
       resolve_image(std::get<ImageArg>(arg), table),
-      [](std::shared_ptr<const config::Image> image) { return menu::MenuIcon{std::move(image)}; });
+      [](std::shared_ptr<const platform::RgbaImage> image) { return menu::MenuIcon{std::move(image)}; });
 }
 
 }  // namespace lomir::commands::menu

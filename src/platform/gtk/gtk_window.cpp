@@ -67,9 +67,9 @@ void WindowImpl::build() {
   if (d.visible_on_all_workspaces) gtk_window_stick(window_);
   if (const auto icon = pixbuf_from(d.icon)) {
     gtk_window_set_icon(window_, icon.get());
-  } else if (!d.icon.rgba.empty()) {
-    logger()->warn("window icon ignored: {}x{} does not match {} bytes", d.icon.width, d.icon.height,
-                   d.icon.rgba.size());
+  } else if (!d.icon.empty()) {
+    logger()->warn("window icon ignored: {}x{} does not match {} bytes", d.icon.width(), d.icon.height(),
+                   d.icon.rgba().size());
   }
   // GTK has one theme per process; a window that asks for one sets it.
   if (d.theme) {
