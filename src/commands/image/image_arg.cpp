@@ -59,7 +59,7 @@ Result<std::shared_ptr<const config::Image>> resolve_image(const ImageArg& arg,
       return fail(std::string(kImageFromBytesText));
     }
     Result<std::shared_ptr<const config::Image>> operator()(const ImageArg::ResourceId& id) const {
-      auto found = table.get_as<const config::Image>(id.rid, shell::ResourceKind::image);
+      auto found = table.get<const config::Image>(id.rid);
       if (!found) return std::unexpected(found.error());
       return std::shared_ptr<const config::Image>(std::move(*found));
     }
