@@ -9,6 +9,15 @@
 
 namespace lomir::testing {
 
+// The bridge's own scripts, in injection order.
+inline const std::vector<std::string_view> bridge_script_markers = {
+    "new CustomEvent(messageEvent",  // message port
+    "'isShell'",                     // base
+    "Shell-Invoke-Key",              // transport
+    "currentWebview",                // metadata
+    "transformCallback(callback",    // core
+};
+
 inline bool contains(const std::string& haystack, std::string_view needle) {
   return haystack.find(needle) != std::string::npos;
 }

@@ -40,18 +40,14 @@ config::Context zooming_context() {
 TEST(PageScripts, TheBridgesScriptsThenEachGroupsInRegistrationOrder) {
   Harness h;
   const auto scripts = page_scripts(h);
-  // One marker that only the script at each position carries.
-  const std::vector<std::string_view> markers = {
-      "new CustomEvent(messageEvent",       // message port
-      "'isShell'",                          // base
-      "Shell-Invoke-Key",                   // transport
-      "currentWebview",                     // metadata
-      "transformCallback(callback",         // core
-      "plugins, 'path'",                    // path group
-      "__SHELL_EVENT_PLUGIN_INTERNALS__'",  // event group
-      "data-shell-drag-region",             // window group
-      "window.print =",                     // webview group
-  };
+  auto markers = bridge_script_markers;
+  for (std::string_view group : {
+           "plugins, 'path'",                    // path group
+           "__SHELL_EVENT_PLUGIN_INTERNALS__'",  // event group
+           "data-shell-drag-region",             // window group
+           "window.print =",                     // webview group
+       })
+    markers.push_back(group);
   expect_one_marker_each(scripts, markers, h.key(), h.bridge().remote_key(), 2);
   EXPECT_TRUE(contains(scripts[5], R"({ sep: JSON.parse('"/"'), delimiter: JSON.parse('":"') })"));
 }

@@ -24,15 +24,7 @@ using lomir::testing::contains;
 // The groups' scripts follow these (tests/integration/page_scripts_test.cpp).
 TEST(PageScripts, TheBridgesOwnScriptsComeInInjectionOrder) {
   const auto scripts = render_page_scripts(main_inputs());
-  // One marker that only the script at each position carries.
-  const std::vector<std::string_view> markers = {
-      "new CustomEvent(messageEvent",  // message port
-      "'isShell'",                     // base
-      "Shell-Invoke-Key",              // transport
-      "currentWebview",                // metadata
-      "transformCallback(callback",    // core
-  };
-  lomir::testing::expect_one_marker_each(scripts, markers, key, remote_key, 2);
+  lomir::testing::expect_one_marker_each(scripts, lomir::testing::bridge_script_markers, key, remote_key, 2);
 }
 
 TEST(PageScripts, ConstantsAreSubstituted) {
