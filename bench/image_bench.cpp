@@ -129,10 +129,8 @@ void BM_RgbaBaseline_ToChars(benchmark::State& state) {
 
 std::uint32_t stored_image() {
   static const std::uint32_t rid = table()
-                                       .add({lomir::shell::ResourceKind::image,
-                                             std::make_shared<lomir::platform::RgbaImage>(
-                                                 lomir::platform::RgbaImage::owned(pixels(), kSide, kSide)),
-                                             {}})
+                                       .add(std::make_shared<lomir::platform::RgbaImage>(
+                                           lomir::platform::RgbaImage::owned(pixels(), kSide, kSide)))
                                        .value();
   return rid;
 }

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "bridge/channel.hpp"
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "util/json.hpp"
 
 namespace lomir::demo {

@@ -13,7 +13,7 @@
 #include <boost/url/url.hpp>
 
 #include "bridge/channel.hpp"
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "config/context.hpp"
 #include "lib.hpp"
 #include "startup/startup.hpp"

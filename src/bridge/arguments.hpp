@@ -17,7 +17,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "util/json.hpp"
 
 namespace lomir::bridge {

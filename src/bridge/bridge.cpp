@@ -9,7 +9,6 @@
 #include "bridge/invocation.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/reply.hpp"
-#include "config/command_name.hpp"
 #include "shell/page_address.hpp"
 #include "util/json.hpp"
 #include "util/json_member.hpp"
@@ -38,12 +37,13 @@ shell::WebViewHooks Bridge::webview_hooks() {
     inputs.window_label = window_label;
     inputs.webview_label = webview_label;
     inputs.freeze_prototype = app_.settings().freeze_prototype;
-    for (const auto& record : app_.settings().windows)
-      if (record.label == webview_label) inputs.zoom_hotkeys_enabled = record.zoom_hotkeys_enabled;
     auto trust = render_trust_scripts(local_page_test);
     shell::WebViewScripts scripts{{std::move(trust.local_page_flag)},
                                   {std::move(trust.relay), std::move(trust.navigation_watch)}};
     std::ranges::move(render_page_scripts(inputs), std::back_inserter(scripts.main_world));
+    // Then each group's half in the page, in the order the groups were registered.
+    for (const auto& group : groups_.all())
+      std::ranges::move(group->page_scripts(app_, webview_label), std::back_inserter(scripts.main_world));
     return scripts;
   };
   hooks.ipc_scheme = [this](const std::string& label, platform::SchemeRequest request,
@@ -73,13 +73,14 @@ void Bridge::handle_scheme_request(const std::string& webview_label, platform::S
   auto key = key_kind(head->request.invoke_key, head->request.command);
   if (!key) return respond(platform::failed_scheme_response());
   // Nor is a body read for a call that is refused on its name and origin.
-  if (auto refused = refusal(head->request, *webview, is_local(head->request, *key)))
-    return respond(scheme_response(error_reply(std::move(*refused))));
+  auto name = admit(head->request, *webview, is_local(head->request, *key));
+  if (!name) return respond(scheme_response(error_reply(std::move(name.error().message))));
   auto finish = [this, webview, head = std::make_shared<SchemeHead>(std::move(*head)),
-                 respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) {
+                 name = std::move(*name),
+                 respond = std::move(respond)](std::vector<std::uint8_t> body, bool too_large) mutable {
     auto decoded = decode_scheme_body(std::move(*head), std::move(body), too_large);
     if (!decoded) return respond(plain_response(500, decoded.error().message));
-    run(std::make_shared<BridgeRequest>(std::move(*decoded)), webview,
+    run(std::make_shared<BridgeRequest>(std::move(*decoded)), std::move(name), webview,
         [respond](BridgeReply reply) { respond(scheme_response(std::move(reply))); });
   };
   if (!request.read_body) return finish(std::move(request.body), request.body_too_large);
@@ -136,8 +137,9 @@ void Bridge::answer_message(const std::string& webview_label, Result<BridgeReque
     else
       view->evaluate(std::move(script));
   };
-  if (auto refused = refusal(*request, *webview, local)) return respond(error_reply(std::move(*refused)));
-  run(request, webview, std::move(respond));
+  auto name = admit(*request, *webview, local);
+  if (!name) return respond(error_reply(std::move(name.error().message)));
+  run(request, std::move(*name), webview, std::move(respond));
 }
 
 std::optional<Bridge::KeyKind> Bridge::key_kind(std::string_view key,
@@ -182,33 +184,32 @@ void Bridge::report_key_mismatch(std::string_view call) {
   mismatches_unreported_ = 0;
 }
 
-std::optional<std::string> Bridge::refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,
-                                           bool local) const {
+Result<config::CommandName> Bridge::admit(const BridgeRequest& request, const shell::WebViewEntry& webview,
+                                          bool local) const {
   OriginClass origin;
   origin.local = local;
   if (!origin.local) origin.remote_url = std::string(request.origin.buffer());
-  const std::string& name = request.command;
-  const bool granted = access_.allows(name, webview.window_label, webview.label, origin);
-  const bool is_group_command = config::CommandName::parse(name).has_value();
-  bool enforced = is_group_command || !origin.local || access_.has_app_manifest();
+  const std::string& text = request.command;
+  const bool granted = access_.allows(text, webview.window_label, webview.label, origin);
+  auto name = config::CommandName::parse(text);
+  bool enforced = name || !origin.local || access_.has_app_manifest();
   // Parked channel data is only ever the local page's to fetch.
-  bool exempt = origin.local && name == channel_fetch_command;
-  if (enforced && !exempt && !granted) return fmt::format("Command {} not allowed by ACL", name);
-  if (!is_group_command) return fmt::format("Command {} not found", name);
-  return std::nullopt;
+  bool exempt = origin.local && text == channel_fetch_command;
+  if (enforced && !exempt && !granted) return fail(fmt::format("Command {} not allowed by ACL", text));
+  if (!name) return fail(fmt::format("Command {} not found", text));
+  return std::move(*name);
 }
 
-void Bridge::run(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
-                 std::function<void(BridgeReply)> responder) {
+void Bridge::run(std::shared_ptr<BridgeRequest> request, config::CommandName name,
+                 std::shared_ptr<shell::WebViewEntry> webview, std::function<void(BridgeReply)> responder) {
   auto reply = std::make_shared<ReplyHandle>(request->command, request->callback, request->error,
                                              std::move(responder));
-  auto [group, command] = *config::CommandName::parse(request->command);
-  Invocation invocation(app_, request, webview, group, command, reply);
-  auto handler = groups_.find(group);
+  auto handler = groups_.find(name.group);
+  Invocation invocation(app_, request, webview, std::move(name.group), std::move(name.command), reply);
   if (!handler)
-    reply->answer(error_reply(fmt::format("plugin {} not found", group)));
+    reply->answer(error_reply(fmt::format("plugin {} not found", invocation.group())));
   else if (!handler->handle(invocation))
-    reply->answer(error_reply(fmt::format("Command {} not found", command)));
+    reply->answer(error_reply(fmt::format("Command {} not found", invocation.command())));
 }
 
 }  // namespace lomir::bridge

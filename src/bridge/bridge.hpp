@@ -13,6 +13,7 @@
 #include "bridge/in_flight.hpp"
 #include "bridge/message_order.hpp"
 #include "bridge/request.hpp"
+#include "config/command_name.hpp"
 #include "platform/platform.hpp"
 #include "shell/app.hpp"
 
@@ -52,14 +53,15 @@ class Bridge {
   bool is_local(const BridgeRequest& request, KeyKind key) const;
   // Whether a message's document is local by its URL alone.
   bool is_local_page(std::string_view page_url) const;
-  // The refusal a request gets on its name and origin alone, before its body
-  // is read: not allowed by the access tables, or no such command.
-  std::optional<std::string> refusal(const BridgeRequest& request, const shell::WebViewEntry& webview,
-                                     bool local) const;
-  // Runs one decoded request for `webview` whose key and access are settled;
-  // `responder` gets the one answer.
-  void run(std::shared_ptr<BridgeRequest> request, std::shared_ptr<shell::WebViewEntry> webview,
-           std::function<void(BridgeReply)> responder);
+  // What a request's name and origin alone decide, before its body is read:
+  // the group and command it names, parsed here once for the whole call, or
+  // the refusal it gets (not allowed by the access tables, or no such command).
+  Result<config::CommandName> admit(const BridgeRequest& request, const shell::WebViewEntry& webview,
+                                    bool local) const;
+  // Runs command `name` of one decoded request for `webview` whose key and
+  // access are settled; `responder` gets the one answer.
+  void run(std::shared_ptr<BridgeRequest> request, config::CommandName name,
+           std::shared_ptr<shell::WebViewEntry> webview, std::function<void(BridgeReply)> responder);
   // What a message comes to: its key is found before anything else of it is
   // parsed, and a message with a wrong key (nothing) goes no further. Any thread.
   std::optional<Result<BridgeRequest>> judge_message(std::string_view message, std::string_view page_url);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "bridge/command_table.hpp"
 #include "bridge/reply.hpp"
 #include "util/json.hpp"
 #include "util/random.hpp"

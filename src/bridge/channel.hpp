@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "bridge/command_group.hpp"
 #include "bridge/invocation.hpp"
 #include "bridge/page_scripts.hpp"
 #include "bridge/request.hpp"

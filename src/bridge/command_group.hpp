@@ -2,6 +2,7 @@
 // A named set of commands the page may invoke (`plugin:<name>|<command>`).
 #include <boost/json/value.hpp>
 #include <string>
+#include <vector>
 
 #include "config/access_catalogue.hpp"
 #include "shell/app.hpp"
@@ -29,6 +30,15 @@ class CommandGroup {
   // and a `deny-` permission, and those granted by default join the group's
   // `default` set.
   virtual config::GroupCommands commands() const { return {config::entry_key_of(name()), {}, {}}; }
+  // Its half in the page: the scripts it places into every document of web
+  // view `webview_label` at document start, after the bridge's own and those
+  // of the groups registered before it.
+  virtual std::vector<std::string> page_scripts(const shell::App& app,
+                                                const std::string& webview_label) const {
+    (void)app;
+    (void)webview_label;
+    return {};
+  }
   virtual void on_run_event(shell::App&, const shell::RunEvent&) {}
   // The document of web view `webview_label` was replaced: whatever the group
   // keeps for that page ends here (main thread).

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "shell/worker_pool.hpp"
 #include "util/json.hpp"
 
 namespace lomir::bridge {
@@ -69,34 +68,5 @@ void Invocation::answer(Result<Answer> result) {
 }
 
 void Invocation::reject(std::string message) { reply_->answer(error_reply(std::move(message))); }
-
-CommandTable& CommandTable::sync(std::string command, Handler handler, DefaultGrant grant) {
-  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), false, grant});
-  return *this;
-}
-
-CommandTable& CommandTable::async(std::string command, Handler handler, DefaultGrant grant) {
-  commands_.insert_or_assign(std::move(command), Entry{std::move(handler), true, grant});
-  return *this;
-}
-
-config::GroupCommands CommandTable::commands() const {
-  config::GroupCommands out{config::entry_key_of(name_), {}, {}};
-  for (const auto& [command, entry] : commands_)
-    (entry.grant == DefaultGrant::granted ? out.granted : out.ungranted).push_back(command);
-  return out;
-}
-
-bool CommandTable::handle(Invocation& invocation) {
-  auto it = commands_.find(invocation.command());
-  if (it == commands_.end()) return false;
-  if (!it->second.async) {
-    invocation.answer(it->second.handler(invocation));
-    return true;
-  }
-  shell::spawn(
-      [handler = it->second.handler, invocation]() mutable { invocation.answer(handler(invocation)); });
-  return true;
-}
 
 }  // namespace lomir::bridge

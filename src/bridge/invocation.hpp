@@ -2,13 +2,11 @@
 // One call of a group command as its handler sees it: who called, the
 // arguments, and the one answer it owes.
 #include <boost/json/value.hpp>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "bridge/command_group.hpp"
 #include "bridge/reply.hpp"
 #include "bridge/request.hpp"
 #include "shell/app.hpp"
@@ -62,33 +60,6 @@ class Invocation {
   std::string command_;
   std::shared_ptr<ReplyHandle> reply_;
   std::shared_ptr<boost::json::value> parsed_;  // lazily parsed JsonText payload
-};
-
-// Whether the studio's capability grants a command: in its group's `default`
-// set, or only known to the catalogue.
-enum class DefaultGrant { granted, not_granted };
-
-// A command group made of named handlers, each run on the dispatching (main)
-// thread or as a task on the worker pool, and each declared with its default
-// grant.
-class CommandTable : public CommandGroup {
- public:
-  using Handler = std::function<Result<Answer>(Invocation&)>;
-  explicit CommandTable(std::string name) : name_(std::move(name)) {}
-  CommandTable& sync(std::string command, Handler handler, DefaultGrant grant = DefaultGrant::not_granted);
-  CommandTable& async(std::string command, Handler handler, DefaultGrant grant = DefaultGrant::not_granted);
-  const std::string& name() const override { return name_; }
-  bool handle(Invocation& invocation) override;
-  config::GroupCommands commands() const override;
-
- private:
-  struct Entry {
-    Handler handler;
-    bool async;
-    DefaultGrant grant;
-  };
-  std::string name_;
-  std::map<std::string, Entry, std::less<>> commands_;
 };
 
 }  // namespace lomir::bridge

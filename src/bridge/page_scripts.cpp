@@ -14,8 +14,6 @@ constexpr std::string_view token_prefix = "__LOMIR_";
 
 bool is_token_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
-std::string json_string_value(std::string_view text) { return json_parse_literal(json::quote(text)); }
-
 }  // namespace
 
 std::string substitute(std::string_view script,
@@ -75,14 +73,16 @@ std::string json_parse_literal(std::string_view json_text) {
   return out;
 }
 
+std::string json_string_literal(std::string_view text) { return json_parse_literal(json::quote(text)); }
+
 std::string render_transport_script(std::string_view invoke_key, std::string_view remote_key,
                                     std::string_view os_name) {
   return substitute(embedded::transport_js,
                     {{"LOCAL_PAGE_FLAG", std::string(platform::local_page_flag)},
-                     {"INVOKE_KEY", json_string_value(invoke_key)},
-                     {"REMOTE_KEY", json_string_value(remote_key)},
-                     {"OS_NAME", json_string_value(os_name)},
-                     {"FETCH_CHANNEL_DATA_COMMAND", json_string_value(channel_fetch_command)}});
+                     {"INVOKE_KEY", json_string_literal(invoke_key)},
+                     {"REMOTE_KEY", json_string_literal(remote_key)},
+                     {"OS_NAME", json_string_literal(os_name)},
+                     {"FETCH_CHANNEL_DATA_COMMAND", json_string_literal(channel_fetch_command)}});
 }
 
 TrustScripts render_trust_scripts(std::string_view local_page_test) {
@@ -95,16 +95,16 @@ TrustScripts render_trust_scripts(std::string_view local_page_test) {
                                       {"MESSAGE_CAP", std::to_string(platform::max_page_message)},
                                       {"KEY_LENGTH", std::to_string(key_length)},
                                       {"NEXT_PIECE", std::string(platform::relay_next_piece)},
-                                      {"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}),
+                                      {"MESSAGE_EVENT", json_string_literal(platform::page_message_event)}}),
       substitute(embedded::navigation_watch_js,
                  {{"NAVIGATION_HANDLER", std::string(platform::navigation_message_handler)}})};
 }
 
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
   std::vector<std::string> scripts;
-  scripts.reserve(10 + inputs.extra_scripts.size());
+  scripts.reserve(5);
   scripts.push_back(substitute(embedded::message_port_js,
-                               {{"MESSAGE_EVENT", json_string_value(platform::page_message_event)}}));
+                               {{"MESSAGE_EVENT", json_string_literal(platform::page_message_event)}}));
   scripts.emplace_back(embedded::base_js);
   scripts.push_back(render_transport_script(inputs.invoke_key, inputs.remote_key, inputs.os_name));
   scripts.push_back(
@@ -114,17 +114,6 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
       substitute(embedded::core_js,
                  {{"FREEZE_PROTOTYPE", inputs.freeze_prototype ? "Object.freeze(Object.prototype);" : ""},
                   {"PATTERN", json_parse_literal(inputs.pattern_json)}}));
-  // Group scripts, in group registration order (path, event, window, webview).
-  scripts.push_back(
-      substitute(embedded::path_js, {{"PATH_SEP", json_string_value(inputs.path_separator)},
-                                     {"PATH_DELIMITER", json_string_value(inputs.path_delimiter)}}));
-  scripts.emplace_back(embedded::event_js);
-  scripts.emplace_back(embedded::window_drag_js);
-  scripts.emplace_back(embedded::webview_print_js);
-  scripts.insert(scripts.end(), inputs.extra_scripts.begin(), inputs.extra_scripts.end());
-  if (inputs.zoom_hotkeys_enabled) {
-    scripts.emplace_back(embedded::zoom_js);
-  }
   return scripts;
 }
 

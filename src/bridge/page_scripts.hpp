@@ -1,7 +1,8 @@
 #pragma once
-// The scripts placed into every page's main frame at document start: the
-// page's half of the bridge (globals, callbacks, transport, events, drag
-// regions, print hook, path constants).
+// The bridge's own scripts placed into every page's main frame at document
+// start: its half in the page (globals, callbacks, transport, event
+// delivery) and the scripts that settle trust. Each command group adds its
+// own after them (CommandGroup::page_scripts).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +13,13 @@ namespace lomir::bridge {
 inline constexpr std::string_view channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 
 struct PageScriptInputs {
-  std::string invoke_key;     // 20-char Z85 key of this run, for local documents
-  std::string remote_key;     // the same form, for every other document
-  std::string window_label;   // e.g. "main"
-  std::string webview_label;  // e.g. "main"
-  bool zoom_hotkeys_enabled = false;
+  std::string invoke_key;         // 20-char Z85 key of this run, for local documents
+  std::string remote_key;         // the same form, for every other document
+  std::string window_label;       // e.g. "main"
+  std::string webview_label;      // e.g. "main"
   bool freeze_prototype = false;  // Object.freeze(Object.prototype) first in the core
   std::string os_name = "linux";  // host system name the transport carries
-  std::string path_separator = "/";
-  std::string path_delimiter = ":";
   std::string pattern_json = R"({"pattern":"brownfield"})";
-  std::vector<std::string> extra_scripts;  // the web view's own, after the shell's
 };
 
 // Replaces every `__LOMIR_<NAME>__` token of `script` with its value. Tokens
@@ -33,6 +30,8 @@ std::string substitute(std::string_view script,
 // `JSON.parse('<json text>')` with backslashes and single quotes escaped, so
 // any JSON text becomes a script expression for its value.
 std::string json_parse_literal(std::string_view json_text);
+// The same for a string: a script expression for `text`.
+std::string json_string_literal(std::string_view text);
 
 // The transport script, with the keys, host system name and fetch command
 // set. A document takes `invoke_key` when the web view settled it local
@@ -53,9 +52,8 @@ struct TrustScripts {
 };
 TrustScripts render_trust_scripts(std::string_view local_page_test);
 
-// All scripts for one web view, in injection order: message port, base,
-// transport, metadata, core, path, event, window drag regions, print hook,
-// the web view's extra scripts, then zoom shortcuts when enabled.
+// The bridge's main-world scripts for one web view, in injection order:
+// message port, base, transport, metadata, core.
 std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs);
 
 }  // namespace lomir::bridge

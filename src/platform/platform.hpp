@@ -472,9 +472,8 @@ struct LoopCallbacks {
   std::function<void()> on_ready;                           // once, at launch
   std::function<bool(bool has_visible_windows)> on_reopen;  // returns the answer
   std::function<void(std::vector<std::string> urls)> on_opened;
-  std::function<void()> on_terminate;                // Quit / system terminate
-  std::function<void(std::string menu_id)> on_menu;  // queued
-  std::function<void()> on_network_back;             // the system has a network again
+  std::function<void()> on_terminate;     // Quit / system terminate
+  std::function<void()> on_network_back;  // the system has a network again
 };
 
 class Platform {

@@ -94,7 +94,6 @@ platform::LoopCallbacks App::loop_callbacks(RunCallback callback) {
     deliver(run_event::Opened{std::move(urls)});
   };
   loop.on_terminate = [this] { finish(); };
-  loop.on_menu = [this](std::string id) { deliver(run_event::MenuEvent{std::move(id)}); };
   loop.on_network_back = [this] {
     for (const auto& [label, recovery] : recoveries_) recovery->network_back();
   };
@@ -111,7 +110,6 @@ void App::finish() {
 }
 
 void App::on_ready() {
-  setup_done_ = true;
   for (const auto& record : context_.settings.windows) {
     if (!record.create) continue;
     if (auto r = create_window(record); !r) fatal("Failed to setup app: " + r.error().message);

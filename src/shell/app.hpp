@@ -96,8 +96,6 @@ class App {
   platform::LoopCallbacks loop_callbacks(RunCallback callback);
   // Delivers Exit once and clears every resource table.
   void finish();
-  // A chosen menu entry, as the loop delivers it (main thread).
-  void deliver_menu_event(std::string id) { deliver(run_event::MenuEvent{std::move(id)}); }
 
   // The page address the web view of `label` loaded, and its origin.
   std::string origin_of(std::string_view webview_label) const;
@@ -140,7 +138,6 @@ class App {
   WebViewHooks hooks_;
   SetupHook setup_hook_;
   RunCallback run_callback_;
-  bool setup_done_ = false;
   bool finished_ = false;
   mutable std::mutex origins_mutex_;
   std::map<std::string, std::string, std::less<>> origins_;

@@ -11,7 +11,7 @@ Error invalid_resource_id(std::uint32_t id) {
   return Error{fmt::format("The resource id {} is invalid.", id)};
 }
 
-Result<std::uint32_t> ResourceTable::add(Resource resource) {
+Result<std::uint32_t> ResourceTable::add_entry(Entry entry) {
   std::lock_guard lock(mutex_);
   if (entries_.size() >= max_resources_per_table)
     return fail(
@@ -22,32 +22,32 @@ Result<std::uint32_t> ResourceTable::add(Resource resource) {
     if (!random_bytes(b)) fatal("failed to get random bytes");
     std::uint32_t id = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
                        std::uint32_t(b[3]) << 24;
-    if (entries_.try_emplace(id, std::move(resource)).second) return id;
+    if (entries_.try_emplace(id, std::move(entry)).second) return id;
   }
 }
 
-Result<std::shared_ptr<void>> ResourceTable::get(std::uint32_t id, ResourceKind kind) const {
+Result<std::shared_ptr<void>> ResourceTable::get_entry(std::uint32_t id, std::type_index type) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(id);
-  if (it == entries_.end() || it->second.kind != kind) return std::unexpected(invalid_resource_id(id));
+  if (it == entries_.end() || it->second.type != type) return std::unexpected(invalid_resource_id(id));
   return it->second.object;
 }
 
 Result<void> ResourceTable::close(std::uint32_t id) {
-  Resource removed;
+  // Released, and its close action run, after the lock.
+  decltype(entries_)::node_type removed;
   {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(id);
     if (it == entries_.end()) return std::unexpected(invalid_resource_id(id));
-    removed = std::move(it->second);
-    entries_.erase(it);
+    removed = entries_.extract(it);
   }
-  if (removed.on_close) removed.on_close();
+  if (removed.mapped().on_close) removed.mapped().on_close();
   return {};
 }
 
 void ResourceTable::clear() {
-  std::map<std::uint32_t, Resource> released;
+  std::map<std::uint32_t, Entry> released;
   {
     std::lock_guard lock(mutex_);
     released.swap(entries_);

@@ -1,32 +1,18 @@
 #pragma once
 // Native objects handed to pages by random 32-bit id. One table per web view,
-// per window and for the application.
+// per window and for the application. Each object is kept with its own type:
+// an id asked for as another type is as unknown as one never handed out.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
 
 #include "util/result.hpp"
 
 namespace lomir::shell {
-
-enum class ResourceKind {
-  menu,
-  submenu,
-  menu_item,
-  check_menu_item,
-  icon_menu_item,
-  predefined_menu_item,
-  image
-};
-
-struct Resource {
-  ResourceKind kind;
-  std::shared_ptr<void> object;
-  std::function<void()> on_close;  // may be empty
-};
 
 Error invalid_resource_id(std::uint32_t id);
 
@@ -36,12 +22,15 @@ inline constexpr std::size_t max_resources_per_table = 16384;
 
 class ResourceTable {
  public:
-  // Fails when the table is full.
-  Result<std::uint32_t> add(Resource resource);
-  Result<std::shared_ptr<void>> get(std::uint32_t id, ResourceKind kind) const;
+  // Fails when the table is full. `on_close` (may be empty) runs when the
+  // page closes the id, not when the table is cleared.
   template <typename T>
-  Result<std::shared_ptr<T>> get_as(std::uint32_t id, ResourceKind kind) const {
-    auto found = get(id, kind);
+  Result<std::uint32_t> add(std::shared_ptr<T> object, std::function<void()> on_close = {}) {
+    return add_entry({std::type_index(typeid(T)), std::move(object), std::move(on_close)});
+  }
+  template <typename T>
+  Result<std::shared_ptr<T>> get(std::uint32_t id) const {
+    auto found = get_entry(id, std::type_index(typeid(T)));
     if (!found) return std::unexpected(found.error());
     return std::static_pointer_cast<T>(*found);
   }
@@ -50,8 +39,16 @@ class ResourceTable {
   std::size_t size() const;
 
  private:
+  struct Entry {
+    std::type_index type;
+    std::shared_ptr<void> object;
+    std::function<void()> on_close;
+  };
+  Result<std::uint32_t> add_entry(Entry entry);
+  Result<std::shared_ptr<void>> get_entry(std::uint32_t id, std::type_index type) const;
+
   mutable std::mutex mutex_;
-  std::map<std::uint32_t, Resource> entries_;
+  std::map<std::uint32_t, Entry> entries_;
 };
 
 }  // namespace lomir::shell

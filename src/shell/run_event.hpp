@@ -36,13 +36,10 @@ struct Reopen {
 struct Opened {
   std::vector<std::string> urls;
 };
-struct MenuEvent {
-  std::string id;
-};
 }  // namespace run_event
 
-using RunEvent = std::variant<run_event::Ready, run_event::WindowEvent, run_event::CloseRequested,
-                              run_event::ExitRequested, run_event::Exit, run_event::Reopen, run_event::Opened,
-                              run_event::MenuEvent>;
+using RunEvent =
+    std::variant<run_event::Ready, run_event::WindowEvent, run_event::CloseRequested,
+                 run_event::ExitRequested, run_event::Exit, run_event::Reopen, run_event::Opened>;
 
 }  // namespace lomir::shell

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.hpp"
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "harness/full_app.hpp"
 #include "harness/test_server.hpp"
 #include "util/json.hpp"

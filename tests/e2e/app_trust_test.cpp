@@ -7,9 +7,11 @@
 #include <functional>
 #include <utility>
 
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "harness/full_app.hpp"
+#include "harness/notice_bar.hpp"
 #include "harness/test_server.hpp"
+#include "harness/widgets.hpp"
 #include "shell/event_target.hpp"
 #include "util/json.hpp"
 
@@ -261,6 +263,7 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
     once_taken_in = std::move(step);
   };
   bool listener_left = true;
+  bool clicked = false;
   foreign.on_report([&](const std::string& body) {
     after_taken_in([&, body] {
       shell::App& a = app.app();
@@ -271,9 +274,13 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
         (void)a.events().emit_to(label, "shell://drag-drop",
                                  R"({"paths":["/home/user/secret.txt"],"position":{"x":1,"y":2}})");
         (void)a.events().emit("doc:saved", "7");
-        a.deliver_menu_event(item_id);
-        // Scripts run in order: anything delivered above has run before this.
-        app.main_webview()->evaluate("window.finish()");
+        // The studio's item is still in the bar; its click goes through the loop.
+        GtkWidget* item = menu_bar_item_of(shown_window_title(app), "Open");
+        clicked = item != nullptr;
+        if (clicked) gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        // Scripts run in order, and posted work too: anything delivered above
+        // has run before this.
+        a.platform().post([&] { app.main_webview()->evaluate("window.finish()"); });
         return;
       }
       listener_left = a.events().has_window_listener("shell://close-requested", "main");
@@ -284,6 +291,7 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
   ASSERT_EQ(app.run(), 0);
   ASSERT_FALSE(app.timed_out());
   EXPECT_FALSE(item_id.empty());
+  EXPECT_TRUE(clicked);
   ASSERT_EQ(foreign.reports().size(), 2u);
   EXPECT_EQ(parse_report(foreign.reports()[1]), bj::parse(R"({"heard":[]})"));
   EXPECT_FALSE(listener_left);

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "bridge/channel.hpp"
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "harness/full_app.hpp"
 #include "harness/processes.hpp"
 #include "harness/test_server.hpp"

@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "bridge/channel.hpp"
+#include "bridge/command_table.hpp"
 #include "bridge/decode.hpp"
-#include "bridge/invocation.hpp"
 #include "harness.hpp"
 
 namespace lomir::testing {

@@ -1,5 +1,5 @@
-// The `app` and `event` groups: answers, listener registration scripts and
-// which pages' listeners an emitted event reaches.
+// The `event` group: answers, listener registration scripts and which
+// pages' listeners an emitted event reaches.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,29 +23,8 @@ std::string listen(Harness& h, std::string_view event, std::string_view target_j
   return answer ? answer->body : "<no answer>";
 }
 
-TEST(AppGroup, Facts) {
-  Harness h;
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"version", "\"0.1.0\""},
-      {"name", "\"罗米尔工作站\""},
-      {"identifier", "\"example.maker.lomir\""},
-      {"bundle_type", "\"app\""},
-      {"supports_multiple_windows", "true"},
-      {"shell_version", "\"0.1.0\""},
-  };
-  for (const auto& [command, body] : cases) {
-    auto answer = h.invoke("plugin:app|" + command);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->header("Shell-Response"), "ok") << command;
-    EXPECT_EQ(answer->body, body) << command;
-  }
-  for (std::string command : {"app_show", "app_hide", "default_window_icon", "set_app_theme"})
-    EXPECT_EQ(h.invoke("plugin:app|" + command)->json(),
-              boost::json::value("Command plugin:app|" + command + " not allowed by ACL"));
-}
-
 // What the registration scripts mean in a page is checked in node
-// (tests/unit/page_scripts_check.js); here, that each carries its listener.
+// (tests/integration/page_scripts_check.js); here, that each carries its listener.
 TEST(EventGroup, ListenerIdsCountFromZeroAndEachIsRegisteredInItsPage) {
   Harness h;
   h.webview().take_scripts();

@@ -25,11 +25,11 @@ boost::json::value HttpAnswer::json() const {
   return parsed ? *parsed : boost::json::value("<not JSON: " + body + ">");
 }
 
-Harness::Harness(std::vector<std::string> args, bool start_now) {
+Harness::Harness(std::vector<std::string> args, bool start_now, config::Context context) {
   auto platform = std::make_unique<platform::headless::HeadlessPlatform>();
   platform_ = platform.get();
-  application_ = startup::build_application(startup::make_builder(), config::make_context(),
-                                            std::move(platform), std::move(args));
+  application_ = startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
+                                            std::move(args));
   if (start_now) start();
 }
 

@@ -26,8 +26,10 @@ struct HttpAnswer {
 
 class Harness {
  public:
-  // Builds the application and delivers Ready (the main window exists after).
-  explicit Harness(std::vector<std::string> args = {"app"}, bool start = true);
+  // Builds the application of `context` and delivers Ready (the main window
+  // exists after).
+  explicit Harness(std::vector<std::string> args = {"app"}, bool start = true,
+                   config::Context context = config::make_context());
   // Delivers Ready (when the harness was made without starting).
   void start();
   ~Harness();

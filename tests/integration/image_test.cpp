@@ -68,7 +68,7 @@ TEST_F(ImageCommands, RoundTrips) {
     auto rid = make(c.rgba, c.width, c.height);
     EXPECT_EQ(ok("rgba", rid_body(rid)), c.rgba);
     EXPECT_EQ(ok("size", rid_body(rid)), fmt::format(R"({{"width":{},"height":{}}})", c.width, c.height));
-    auto stored = table().get_as<const platform::RgbaImage>(rid, shell::ResourceKind::image);
+    auto stored = table().get<const platform::RgbaImage>(rid);
     ASSERT_TRUE(stored);
     EXPECT_FALSE((*stored)->is_borrowed());
   }
@@ -157,17 +157,14 @@ TEST_F(ImageCommands, UnknownIds) {
   ASSERT_TRUE(h.invoke("plugin:resources|close", rid_body(rid)));
 
   // Entries of another kind count as missing.
-  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}}).value();
+  auto menu = table().add(std::make_shared<int>(0)).value();
 
   // An image held by another web view is not this one's.
   config::WindowRecord second;
   second.label = "second";
   ASSERT_TRUE(h.app().create_window(second));
-  auto other = h.app()
-                   .webviews()
-                   .find("second")
-                   ->resources.add({shell::ResourceKind::image, std::make_shared<platform::RgbaImage>(), {}})
-                   .value();
+  auto other =
+      h.app().webviews().find("second")->resources.add(std::make_shared<platform::RgbaImage>()).value();
 
   for (std::uint32_t id : {rid, menu, other, 7u}) {
     EXPECT_EQ(error("rgba", rid_body(id)), invalid(id));
@@ -200,7 +197,7 @@ TEST_F(ImageCommands, OverTheMessageTransport) {
 TEST_F(ImageCommands, ImageArgumentForms) {
   using commands::kImageArgMismatchText;
   auto stored = make("[1,2,3,4]", 1, 1);
-  auto menu = table().add({shell::ResourceKind::menu, std::make_shared<int>(0), {}}).value();
+  auto menu = table().add(std::make_shared<int>(0)).value();
 
   struct Case {
     std::string json;
@@ -248,7 +245,7 @@ TEST_F(ImageCommands, ImageArgumentForms) {
 
   // An id is shared with the table; a record is a new image of its own.
   auto by_id = commands::resolve_image({commands::ImageArg::ResourceId{stored}}, table());
-  auto in_table = table().get_as<const platform::RgbaImage>(stored, shell::ResourceKind::image);
+  auto in_table = table().get<const platform::RgbaImage>(stored);
   ASSERT_TRUE(by_id && in_table);
   EXPECT_EQ(by_id->get(), in_table->get());
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/channel.hpp"
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "harness.hpp"
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
@@ -64,9 +64,8 @@ TEST(Startup, RegisteringAGroupAgainMovesItLast) {
 
 TEST(Lifecycle, ClosingTheLastWindowExitsWithZeroAfterExit) {
   Harness h;
-  h.app().resources().add(shell::Resource{shell::ResourceKind::image, std::make_shared<int>(1), {}});
-  h.app().webviews().find("main")->resources.add(
-      shell::Resource{shell::ResourceKind::image, std::make_shared<int>(2), {}});
+  h.app().resources().add(std::make_shared<int>(1));
+  h.app().webviews().find("main")->resources.add(std::make_shared<int>(2));
   auto webview = h.app().webviews().find("main");
   h.window().request_close();
   ASSERT_TRUE(h.pump_until([&] { return h.platform().exited(); }));

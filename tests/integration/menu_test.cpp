@@ -135,6 +135,24 @@ TEST_F(MenuCommands, ClickOnItemInTheAppMenuReachesItsChannel) {
   EXPECT_TRUE(h.platform().menu_bar().empty());
 }
 
+// The page's channels end with its document: a click after a new document
+// committed reaches nobody, while the menu stays in the bar.
+TEST_F(MenuCommands, ClicksEndWithThePageThatRegisteredThem) {
+  auto [item, item_id] = make("MenuItem", R"({"text":"Open"})", "__CHANNEL__:61");
+  auto [menu, menu_id] = make("Menu");
+  ok("append", fmt::format(R"({{"rid":{},"kind":"Menu","items":[[{},"MenuItem"]]}})", menu, item));
+  ok("set_as_app_menu", fmt::format(R"({{"rid":{}}})", menu));
+  const auto bar = h.platform().menu_bar();
+  ASSERT_EQ(bar.size(), 1u);
+
+  h.webview().description().on_document_committed(h.local_origin() + "/other.html");
+  h.webview().take_scripts();
+  h.platform().choose_menu_entry(bar[0].token);
+  h.pump();
+  EXPECT_TRUE(h.webview().take_scripts().empty());
+  EXPECT_EQ(h.platform().menu_bar().size(), 1u);
+}
+
 // Ids may repeat: while any entity registered under an id lives, a click on
 // it reaches the channel registered last for that id.
 TEST_F(MenuCommands, OlderEntityWithARepeatedIdStillReachesTheChannel) {

@@ -10,13 +10,13 @@ namespace {
 TEST(ResourceTable, AddGetCloseClear) {
   ResourceTable table;
   int closed = 0;
-  auto image = table.add({ResourceKind::image, std::make_shared<int>(1), [&] { ++closed; }}).value();
-  auto menu = table.add({ResourceKind::menu, std::make_shared<int>(2), [&] { ++closed; }}).value();
+  auto image = table.add(std::make_shared<int>(1), [&] { ++closed; }).value();
+  auto menu = table.add(std::make_shared<double>(2), [&] { ++closed; }).value();
   EXPECT_NE(image, menu);
-  EXPECT_EQ(*table.get_as<int>(image, ResourceKind::image).value(), 1);
-  // The id exists but names another kind.
-  EXPECT_EQ(table.get(menu, ResourceKind::image).error().message,
-            "The resource id " + std::to_string(menu) + " is invalid.");
+  EXPECT_EQ(*table.get<int>(image).value(), 1);
+  EXPECT_EQ(*table.get<const int>(image).value(), 1);
+  // The id exists but names another type.
+  EXPECT_EQ(table.get<int>(menu).error().message, "The resource id " + std::to_string(menu) + " is invalid.");
 
   EXPECT_TRUE(table.close(image));
   EXPECT_EQ(closed, 1);
@@ -32,15 +32,15 @@ TEST(ResourceTable, IdsStayDistinctUpToTheBoundAndAFullTableRefuses) {
   ResourceTable table;
   std::set<std::uint32_t> ids;
   for (std::size_t i = 0; i < max_resources_per_table; ++i)
-    ids.insert(table.add({ResourceKind::image, nullptr, {}}).value());
+    ids.insert(table.add(std::shared_ptr<int>()).value());
   EXPECT_EQ(ids.size(), max_resources_per_table);
-  auto refused = table.add({ResourceKind::image, nullptr, {}});
+  auto refused = table.add(std::shared_ptr<int>());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message,
             "too many resources: a page may hold at most 16384; close the ones it no longer uses");
   // Closing one makes room again.
   ASSERT_TRUE(table.close(*ids.begin()));
-  EXPECT_TRUE(table.add({ResourceKind::image, nullptr, {}}));
+  EXPECT_TRUE(table.add(std::shared_ptr<int>()));
 }
 
 }  // namespace

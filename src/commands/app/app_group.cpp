@@ -1,6 +1,6 @@
 #include "commands/app/app_group.hpp"
 
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 
 namespace lomir::commands {
 namespace {

@@ -1,6 +1,7 @@
 #include "commands/event/event_group.hpp"
 
 #include "bridge/arguments.hpp"
+#include "commands/embedded_scripts.hpp"
 #include "util/json.hpp"
 
 namespace lomir::commands {
@@ -82,6 +83,10 @@ Result<Answer> emit_to(Invocation& i, const EmitToArgs& args) {
 
 std::shared_ptr<bridge::CommandGroup> make_event_group() {
   auto group = std::make_shared<bridge::CommandTable>("event");
+  // The page drops a listener's callback before it unlistens.
+  group->scripts([](const shell::App&, const std::string&) {
+    return std::vector<std::string>{std::string(embedded::event_js)};
+  });
   using enum bridge::DefaultGrant;
   group->async("listen", with_args<ListenArgs>(listen), granted)
       .async("unlisten", with_args<UnlistenArgs>(unlisten), granted)

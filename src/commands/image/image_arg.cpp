@@ -59,7 +59,7 @@ Result<std::shared_ptr<const platform::RgbaImage>> resolve_image(const ImageArg&
       return fail(std::string(kImageFromBytesText));
     }
     Result<std::shared_ptr<const platform::RgbaImage>> operator()(const ImageArg::ResourceId& id) const {
-      auto found = table.get_as<const platform::RgbaImage>(id.rid, shell::ResourceKind::image);
+      auto found = table.get<const platform::RgbaImage>(id.rid);
       if (!found) return std::unexpected(found.error());
       return std::shared_ptr<const platform::RgbaImage>(std::move(*found));
     }

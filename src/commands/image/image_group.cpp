@@ -53,7 +53,7 @@ Result<NewArgs> read_new_args(Invocation& i) {
 Result<std::shared_ptr<const platform::RgbaImage>> image_of(Invocation& i) {
   auto args = bridge::decode_args<bridge::RidArgs>(i);
   if (!args) return std::unexpected(args.error());
-  return i.webview()->resources.get_as<const platform::RgbaImage>(args->rid, shell::ResourceKind::image);
+  return i.webview()->resources.get<const platform::RgbaImage>(args->rid);
 }
 
 Result<Answer> new_image(Invocation& i) {
@@ -62,7 +62,7 @@ Result<Answer> new_image(Invocation& i) {
   // Kept exactly as received: consumers check the size against the bytes.
   auto image = std::make_shared<platform::RgbaImage>(
       platform::RgbaImage::owned(std::move(args->rgba), args->width, args->height));
-  auto rid = i.webview()->resources.add({shell::ResourceKind::image, std::move(image), {}});
+  auto rid = i.webview()->resources.add(std::move(image));
   if (!rid) return std::unexpected(rid.error());
   return Answer(boost::json::value(*rid));
 }

@@ -41,7 +41,7 @@ void ApplicationMenu::activate(const MenuPtr& root, std::uint64_t token) {
   if (entity->kind() == MenuKind::check) entity->set_checked(!entity->checked());
   app_.platform().post([self = shared_from_this(), entity, id = entity->id()] {
     if (entity->kind() == MenuKind::check) self->refresh(*entity);
-    self->app_.deliver_menu_event(id);
+    self->channels_->deliver(id);
   });
 }
 

@@ -1,4 +1,3 @@
-#include <array>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -98,16 +97,15 @@ Result<Answer> set_as_help_menu(const MenuCall& c) {
   });
 }
 
-constexpr std::array kCommands{
-    MenuCommand{"popup", popup, true},
-    MenuCommand{"set_as_app_menu", set_as_app_menu, true},
-    MenuCommand{"set_as_window_menu", set_as_window_menu, true},
-    MenuCommand{"set_as_windows_menu_for_nsapp", set_as_windows_menu},
-    MenuCommand{"set_as_help_menu_for_nsapp", set_as_help_menu},
-};
-
 }  // namespace
 
-std::span<const MenuCommand> application_commands() { return kCommands; }
+void add_application_commands(bridge::CommandTable& group, const MenuHandlerOf& handler) {
+  using enum bridge::DefaultGrant;
+  group.async("popup", handler(popup), granted)
+      .async("set_as_app_menu", handler(set_as_app_menu), granted)
+      .async("set_as_window_menu", handler(set_as_window_menu), granted)
+      .sync("set_as_windows_menu_for_nsapp", handler(set_as_windows_menu), granted)
+      .sync("set_as_help_menu_for_nsapp", handler(set_as_help_menu), granted);
+}
 
 }  // namespace lomir::commands::menu

@@ -8,7 +8,10 @@
 namespace lomir::commands::menu {
 
 Result<MenuPtr> MenuCall::lookup(EntityRef ref) const {
-  return table().get_as<menu::MenuEntity>(ref.rid, menu::resource_kind(ref.kind));
+  // Every kind is one type in the table; an id of another kind is unknown too.
+  auto found = table().get<menu::MenuEntity>(ref.rid);
+  if (found && (*found)->kind() != ref.kind) return std::unexpected(shell::invalid_resource_id(ref.rid));
+  return found;
 }
 
 Result<MenuPtr> MenuCall::entity_arg(std::initializer_list<MenuKind> kinds) const {
@@ -27,10 +30,9 @@ Result<MenuPtr> MenuCall::rid_arg(MenuKind kind) const {
 }
 
 Result<boost::json::value> MenuCall::hand_out(const MenuPtr& entity) const {
-  return transform(table().add(shell::Resource{menu::resource_kind(entity->kind()), entity, {}}),
-                   [&](std::uint32_t rid) -> boost::json::value {
-                     return boost::json::array{rid, boost::json::value(entity->id())};
-                   });
+  return transform(table().add(entity), [&](std::uint32_t rid) -> boost::json::value {
+    return boost::json::array{rid, boost::json::value(entity->id())};
+  });
 }
 
 Result<boost::json::value> MenuCall::hand_out_with_kind(const MenuPtr& entity) const {

@@ -36,9 +36,13 @@ Result<void> MenuChannels::set(const menu::MenuPtr& entity, bridge::ChannelRef c
 }
 
 void MenuChannels::deliver(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  if (auto it = routes_.find(id); it != routes_.end())
-    (void)it->second.channel->send_json(boost::json::value(id));
+  // Sending evaluates a script in the page: never under the lock.
+  bridge::ChannelRef channel;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = routes_.find(id); it != routes_.end()) channel = it->second.channel;
+  }
+  if (channel) (void)channel->send_json(boost::json::value(id));
 }
 
 void MenuChannels::end_page(const std::string& webview_label) {

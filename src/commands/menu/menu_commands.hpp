@@ -1,29 +1,25 @@
 #pragma once
-// The commands of the `menu` group, by family.
-#include <span>
-#include <string_view>
+// The commands of the `menu` group, by family, each entered in the group's
+// table as any group enters its commands.
+#include <functional>
 
-#include "bridge/invocation.hpp"
+#include "bridge/command_table.hpp"
 #include "commands/menu/menu_call.hpp"
 
 namespace lomir::commands::menu {
 
-struct MenuCommand {
-  std::string_view name;
-  MenuCommandBody body;
-  bool on_worker = false;  // runs on the worker pool instead of the main thread
-  // Every menu command is the studio's unless its entry says otherwise.
-  bridge::DefaultGrant grant = bridge::DefaultGrant::granted;
-};
+// The table's handler for a menu command's body: it hands the body the call
+// with what the group keeps.
+using MenuHandlerOf = std::function<bridge::CommandTable::Handler(MenuCommandBody)>;
 
 // Building menus and walking their children: `new`, `append`, `prepend`,
 // `insert`, `remove`, `remove_at`, `items`, `get`, `create_default`.
-std::span<const MenuCommand> container_commands();
+void add_container_commands(bridge::CommandTable& group, const MenuHandlerOf& handler);
 // Reading and changing one entity: texts, enabled and checked flags,
 // accelerators, icons.
-std::span<const MenuCommand> entity_commands();
+void add_entity_commands(bridge::CommandTable& group, const MenuHandlerOf& handler);
 // Showing menus: `popup`, the application and window menus, and the Window
 // and Help registrations.
-std::span<const MenuCommand> application_commands();
+void add_application_commands(bridge::CommandTable& group, const MenuHandlerOf& handler);
 
 }  // namespace lomir::commands::menu

@@ -1,4 +1,3 @@
-#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -116,20 +115,19 @@ Result<Answer> create_default(const MenuCall& c) {
                   [&](const menu::MenuPtr& menu) -> Result<Answer> { return c.hand_out(menu); });
 }
 
-constexpr std::array kCommands{
-    MenuCommand{"new", create},
-    MenuCommand{"append", append},
-    MenuCommand{"prepend", prepend},
-    MenuCommand{"insert", insert},
-    MenuCommand{"remove", remove},
-    MenuCommand{"remove_at", remove_at},
-    MenuCommand{"items", items},
-    MenuCommand{"get", get},
-    MenuCommand{"create_default", create_default},
-};
-
 }  // namespace
 
-std::span<const MenuCommand> container_commands() { return kCommands; }
+void add_container_commands(bridge::CommandTable& group, const MenuHandlerOf& handler) {
+  using enum bridge::DefaultGrant;
+  group.sync("new", handler(create), granted)
+      .sync("append", handler(append), granted)
+      .sync("prepend", handler(prepend), granted)
+      .sync("insert", handler(insert), granted)
+      .sync("remove", handler(remove), granted)
+      .sync("remove_at", handler(remove_at), granted)
+      .sync("items", handler(items), granted)
+      .sync("get", handler(get), granted)
+      .sync("create_default", handler(create_default), granted);
+}
 
 }  // namespace lomir::commands::menu

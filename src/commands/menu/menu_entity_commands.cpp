@@ -1,4 +1,3 @@
-#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -87,19 +86,18 @@ Result<Answer> set_icon(const MenuCall& c) {
   return transform(set, [&] { return changed(c, **e); });
 }
 
-constexpr std::array kCommands{
-    MenuCommand{"text", text},
-    MenuCommand{"set_text", set_text},
-    MenuCommand{"is_enabled", is_enabled},
-    MenuCommand{"set_enabled", set_enabled},
-    MenuCommand{"set_accelerator", set_accelerator},
-    MenuCommand{"is_checked", is_checked},
-    MenuCommand{"set_checked", set_checked},
-    MenuCommand{"set_icon", set_icon},
-};
-
 }  // namespace
 
-std::span<const MenuCommand> entity_commands() { return kCommands; }
+void add_entity_commands(bridge::CommandTable& group, const MenuHandlerOf& handler) {
+  using enum bridge::DefaultGrant;
+  group.sync("text", handler(text), granted)
+      .sync("set_text", handler(set_text), granted)
+      .sync("is_enabled", handler(is_enabled), granted)
+      .sync("set_enabled", handler(set_enabled), granted)
+      .sync("set_accelerator", handler(set_accelerator), granted)
+      .sync("is_checked", handler(is_checked), granted)
+      .sync("set_checked", handler(set_checked), granted)
+      .sync("set_icon", handler(set_icon), granted);
+}
 
 }  // namespace lomir::commands::menu

@@ -92,24 +92,6 @@ std::string_view menu_kind_name(MenuKind kind) {
   return "MenuItem";
 }
 
-shell::ResourceKind resource_kind(MenuKind kind) {
-  switch (kind) {
-    case MenuKind::menu:
-      return shell::ResourceKind::menu;
-    case MenuKind::submenu:
-      return shell::ResourceKind::submenu;
-    case MenuKind::item:
-      return shell::ResourceKind::menu_item;
-    case MenuKind::check:
-      return shell::ResourceKind::check_menu_item;
-    case MenuKind::icon:
-      return shell::ResourceKind::icon_menu_item;
-    case MenuKind::predefined:
-      return shell::ResourceKind::predefined_menu_item;
-  }
-  return shell::ResourceKind::menu_item;
-}
-
 std::string next_menu_id() { return std::to_string(id_counter.fetch_add(1)); }
 
 std::string normalise_menu_text(std::string_view text) {

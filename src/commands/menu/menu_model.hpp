@@ -16,7 +16,6 @@
 
 #include "platform/platform.hpp"
 #include "platform/values.hpp"
-#include "shell/resource_table.hpp"
 #include "util/result.hpp"
 
 namespace lomir::commands::menu {
@@ -25,7 +24,6 @@ enum class MenuKind { menu, submenu, item, check, icon, predefined };
 
 // "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined".
 std::string_view menu_kind_name(MenuKind kind);
-shell::ResourceKind resource_kind(MenuKind kind);
 
 // The decimal text of the next draw of the process-wide id counter (from 1).
 std::string next_menu_id();

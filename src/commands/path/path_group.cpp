@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "bridge/arguments.hpp"
+#include "bridge/page_scripts.hpp"
+#include "commands/embedded_scripts.hpp"
 #include "commands/path/path_dirs.hpp"
 #include "commands/path/path_ops.hpp"
 #include "util/json.hpp"
@@ -85,6 +87,12 @@ Result<Answer> on_is_absolute(Invocation&, const PathArgs& args) {
 
 std::shared_ptr<bridge::CommandGroup> make_path_group() {
   auto group = std::make_shared<bridge::CommandTable>("path");
+  // The host system's path constants.
+  group->scripts([](const shell::App&, const std::string&) {
+    return std::vector<std::string>{
+        bridge::substitute(embedded::path_js, {{"PATH_SEP", bridge::json_string_literal("/")},
+                                               {"PATH_DELIMITER", bridge::json_string_literal(":")}})};
+  });
   using enum bridge::DefaultGrant;
   group->sync("resolve_directory", with_args<DirectoryArgs>(on_resolve_directory), granted)
       .sync("resolve", with_args<PathListArgs>(on_paths<resolve_of>), granted)

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "bridge/arguments.hpp"
+#include "commands/embedded_scripts.hpp"
 #include "commands/geometry_json.hpp"
 #include "shell/page_json.hpp"
 #include "shell/worker_pool.hpp"
@@ -103,6 +104,14 @@ Result<Answer> monitor_from_point(Invocation& i, const PointArgs& args) {
   });
 }
 
+// The print hook, and the zoom shortcuts where the web view's record asks for them.
+std::vector<std::string> webview_scripts(const shell::App& app, const std::string& webview_label) {
+  std::vector<std::string> scripts{std::string(embedded::webview_print_js)};
+  for (const auto& record : app.settings().windows)
+    if (record.label == webview_label && record.zoom_hotkeys_enabled) scripts.emplace_back(embedded::zoom_js);
+  return scripts;
+}
+
 bj::value toggle_maximize(platform::Window& w, platform::Platform&) {
   if (w.is_resizable()) {
     if (w.is_maximized())
@@ -117,6 +126,10 @@ bj::value toggle_maximize(platform::Window& w, platform::Platform&) {
 
 std::shared_ptr<bridge::CommandGroup> make_window_group() {
   auto group = std::make_shared<bridge::CommandTable>("window");
+  // Drag regions: a press on one moves the window.
+  group->scripts([](const shell::App&, const std::string&) {
+    return std::vector<std::string>{std::string(embedded::window_drag_js)};
+  });
   using enum bridge::DefaultGrant;
   using W = platform::Window;
   using P = platform::Platform;
@@ -172,6 +185,7 @@ std::shared_ptr<bridge::CommandGroup> make_window_group() {
 
 std::shared_ptr<bridge::CommandGroup> make_webview_group() {
   auto group = std::make_shared<bridge::CommandTable>("webview");
+  group->scripts(webview_scripts);
   using enum bridge::DefaultGrant;
   group->async(
       "get_all_webviews",

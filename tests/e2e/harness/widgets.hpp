@@ -10,4 +10,8 @@ namespace lomir::e2e {
 // The web view in the window titled `title`, or null.
 GtkWidget* web_view_of(const std::string& title);
 
+// The item labelled `text` in the menu bar of the window titled `title`, or
+// null.
+GtkWidget* menu_bar_item_of(const std::string& title, const std::string& text);
+
 }  // namespace lomir::e2e
