@@ -4,6 +4,7 @@
 // types. Backends: platform/gtk (the product on Linux) and
 // platform/headless (deterministic, for tests).
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,16 @@ struct PhysicalRect {
   PhysicalSize size;
   bool operator==(const PhysicalRect&) const = default;
 };
+
+// Logical pixels at `scale` in physical ones, to the nearest whole pixel
+// (halves away from zero), the same in every backend.
+inline std::int32_t to_physical(double logical, double scale) {
+  return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+inline PhysicalSize to_physical_size(double width, double height, double scale) {
+  return {static_cast<std::uint32_t>(to_physical(width, scale)),
+          static_cast<std::uint32_t>(to_physical(height, scale))};
+}
 
 struct Monitor {
   std::optional<std::string> name;
@@ -149,6 +160,13 @@ inline constexpr std::string_view navigation_message_handler = "lomirNavigation"
 // page's own scripts run. See WebView::evaluate_in_local_page.
 inline constexpr std::string_view local_page_flag = "__SHELL_LOCAL_PAGE__";
 
+// How a script guarded by local_page_flag is framed: it runs only where the
+// flag is true, tested in the same go in the page that runs it.
+inline std::string local_page_guard_start() {
+  return "if (window." + std::string(local_page_flag) + " === true) {\n";
+}
+inline constexpr std::string_view local_page_guard_end = "\n}";
+
 // The text of one page message and what keeps it: a string of its own, or
 // a buffer the backend lent, given back once the last copy goes (on any
 // thread), so a large message reaches the shell without being copied.
@@ -223,6 +241,24 @@ struct LoadFailure {
   std::string message;  // the engine's own words
 };
 
+namespace webview_event {
+// A new main-frame document at the URL took over the view (navigation,
+// reload, back or forward); what the previous document was given ends with it.
+struct DocumentCommitted {
+  std::string url;
+};
+// The main frame's response at the URL was let through: its document comes
+// next, unless its load still fails.
+struct DocumentAccepted {
+  std::string url;
+};
+struct ContentProcessTerminated {};
+}  // namespace webview_event
+// What a web view reports to the shell. A failed load is one of the main
+// frame's (the engine's own error page is not shown).
+using WebViewEvent = std::variant<DragEvent, ExtraButtonEvent, LoadFailure, webview_event::DocumentCommitted,
+                                  webview_event::DocumentAccepted, webview_event::ContentProcessTerminated>;
+
 // The URL of a document shown by WebView::show_page: it is not local, so the
 // shell's trust test fails in it.
 inline constexpr std::string_view own_page_url = "about:blank";
@@ -237,23 +273,12 @@ struct WebViewDescription {
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
   MessageHandler ipc_handler;
   bool drag_drop_enabled = true;
-  std::optional<std::string> user_agent;                         // absent: the engine's own
-  bool ephemeral = false;                                        // website data kept in memory only
-  bool devtools = false;                                         // the web inspector can be opened
-  bool page_scripts_disabled = false;                            // the page's own scripts do not run
-  std::optional<Rgba> background_color;                          // shown under the page
-  std::function<void(DragEvent)> on_drag;                        // main thread
-  std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
-  std::function<void()> on_content_process_terminated;           // main thread
-  // A main-frame load failed; the engine's own error page is not shown.
-  std::function<void(LoadFailure)> on_load_failed;  // main thread
-  // A new main-frame document at the URL took over the view (navigation,
-  // reload, back or forward); what the previous document was given ends with
-  // it. Main thread.
-  std::function<void(const std::string& url)> on_document_committed;
-  // The main frame's response at the URL was let through: its document comes
-  // next, unless its load still fails. Main thread.
-  std::function<void(const std::string& url)> on_document_accepted;
+  std::optional<std::string> user_agent;              // absent: the engine's own
+  bool ephemeral = false;                             // website data kept in memory only
+  bool devtools = false;                              // the web inspector can be opened
+  bool page_scripts_disabled = false;                 // the page's own scripts do not run
+  std::optional<Rgba> background_color;               // shown under the page
+  std::function<void(const WebViewEvent&)> on_event;  // main thread
   // Whether a navigation may replace the main-frame document (absent: every
   // one may). Main thread.
   std::function<bool(const TopNavigation&)> allow_top_navigation;
@@ -269,7 +294,13 @@ class WebView {
   // The same for scripts that carry the trusted page's data (answers, events,
   // channel messages): run only while the document is local, so a document
   // that took over the view in the meantime never sees them.
-  virtual void evaluate_in_local_page(std::string script) = 0;
+  void evaluate_in_local_page(std::string_view script) {
+    std::string guarded = local_page_guard_start();
+    guarded.reserve(guarded.size() + script.size() + local_page_guard_end.size());
+    guarded += script;
+    guarded += local_page_guard_end;
+    evaluate(std::move(guarded));
+  }
   // Main thread only from here on.
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;
@@ -414,70 +445,65 @@ struct AboutInfo {
   std::optional<RgbaImage> icon;
 };
 
-// The named system icons a menu entry may show (`MenuEntry::system_icon`),
-// each with the icon a desktop theme has for it under the freedesktop naming
-// (a name only the symbolic set of the default theme has carries "-symbolic").
-struct SystemIcon {
-  std::string_view name;
-  const char* theme_icon;
-};
-inline constexpr SystemIcon system_icons[] = {
-    {"Add", "list-add"},
-    {"Remove", "list-remove"},
-    {"Caution", "dialog-warning"},
-    {"Info", "dialog-information"},
-    {"InvalidDataFreestanding", "dialog-error"},
-    {"Folder", "folder"},
-    {"FolderSmart", "folder-saved-search"},
-    {"Computer", "computer"},
-    {"Network", "network-workgroup"},
-    {"Home", "go-home"},
-    {"GoLeft", "go-previous"},
-    {"GoRight", "go-next"},
-    {"FollowLinkFreestanding", "go-jump"},
-    {"Refresh", "view-refresh"},
-    {"RefreshFreestanding", "view-refresh"},
-    {"StopProgress", "process-stop"},
-    {"StopProgressFreestanding", "process-stop"},
-    {"TrashEmpty", "user-trash"},
-    {"TrashFull", "user-trash-full"},
-    {"User", "avatar-default"},
-    {"UserGuest", "avatar-default"},
-    {"UserAccounts", "system-users"},
-    {"UserGroup", "system-users"},
-    {"Everyone", "system-users"},
-    {"LockLocked", "changes-prevent"},
-    {"LockUnlocked", "changes-allow"},
-    {"EnterFullScreen", "view-fullscreen"},
-    {"ExitFullScreen", "view-restore"},
-    {"Bookmarks", "user-bookmarks"},
-    {"PreferencesGeneral", "preferences-system"},
-    {"Advanced", "preferences-other"},
-    {"ListView", "view-list-symbolic"},
-    {"IconView", "view-grid-symbolic"},
-    {"Bluetooth", "bluetooth-symbolic"},
-    {"FontPanel", "preferences-desktop-font"},
-    {"StatusAvailable", "user-available"},
-    {"StatusPartiallyAvailable", "user-away"},
-    {"StatusUnavailable", "user-busy"},
-    {"StatusNone", "user-offline"},
-    {"MenuOnState", "object-select-symbolic"},
-    {"MenuMixedState", "checkbox-mixed-symbolic"},
-    {"ColorPanel", "preferences-color-symbolic"},
-    {"ColumnView", "view-dual-symbolic"},
-    {"FlowView", "view-paged-symbolic"},
-    {"FolderBurnable", "media-optical"},
-    {"IChatTheater", "camera-web"},
-    {"LeftFacingTriangle", "pan-start-symbolic"},
-    {"RightFacingTriangle", "pan-end-symbolic"},
-    {"MobileMe", "folder-remote"},
-    {"MultipleDocuments", "emblem-documents-symbolic"},
-    {"Path", "mark-location-symbolic"},
-    {"QuickLook", "view-reveal-symbolic"},
-    {"RevealFreestanding", "edit-find"},
-    {"Share", "send-to-symbolic"},
-    {"Slideshow", "x-office-presentation"},
-    {"SmartBadge", "emblem-system-symbolic"},
+// The named system icons a menu entry may show (`MenuEntry::system_icon`);
+// each backend shows its platform's icon for each name.
+inline constexpr std::string_view system_icon_names[] = {
+    "Add",
+    "Remove",
+    "Caution",
+    "Info",
+    "InvalidDataFreestanding",
+    "Folder",
+    "FolderSmart",
+    "Computer",
+    "Network",
+    "Home",
+    "GoLeft",
+    "GoRight",
+    "FollowLinkFreestanding",
+    "Refresh",
+    "RefreshFreestanding",
+    "StopProgress",
+    "StopProgressFreestanding",
+    "TrashEmpty",
+    "TrashFull",
+    "User",
+    "UserGuest",
+    "UserAccounts",
+    "UserGroup",
+    "Everyone",
+    "LockLocked",
+    "LockUnlocked",
+    "EnterFullScreen",
+    "ExitFullScreen",
+    "Bookmarks",
+    "PreferencesGeneral",
+    "Advanced",
+    "ListView",
+    "IconView",
+    "Bluetooth",
+    "FontPanel",
+    "StatusAvailable",
+    "StatusPartiallyAvailable",
+    "StatusUnavailable",
+    "StatusNone",
+    "MenuOnState",
+    "MenuMixedState",
+    "ColorPanel",
+    "ColumnView",
+    "FlowView",
+    "FolderBurnable",
+    "IChatTheater",
+    "LeftFacingTriangle",
+    "RightFacingTriangle",
+    "MobileMe",
+    "MultipleDocuments",
+    "Path",
+    "QuickLook",
+    "RevealFreestanding",
+    "Share",
+    "Slideshow",
+    "SmartBadge",
 };
 
 struct MenuEntry {

@@ -13,6 +13,7 @@
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
 #include "util/log.hpp"
+#include "util/overloaded.hpp"
 
 namespace lomir::shell {
 
@@ -148,21 +149,9 @@ Result<void> App::create_window(const config::WindowRecord& record) {
   });
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
   view.ipc_handler = hooks_.ipc_message;
-  view.on_drag = [this, label](platform::DragEvent drag) {
-    emit_page_event(label, page_event_of(std::move(drag)));
-  };
-  // Whatever document shows gets them, as the engine's own mouse events.
-  view.on_extra_button = [this, label](const platform::ExtraButtonEvent& event) {
-    if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
-  };
-  view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
-  view.on_document_committed = [this, label](const std::string& url) { on_document_committed(label, url); };
-  view.on_document_accepted = [this, label](const std::string& url) { on_document_accepted(label, url); };
+  view.on_event = [this, label](const platform::WebViewEvent& event) { on_webview_event(label, event); };
   view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
     return allows_top_navigation(navigation, frontend);
-  };
-  view.on_load_failed = [this, label](const platform::LoadFailure& failure) {
-    on_load_failed(label, failure);
   };
   {
     std::lock_guard lock(origins_mutex_);
@@ -218,6 +207,24 @@ void App::emit_page_event(const std::string& label, const PageEvent& event) {
   const auto addressed = address(label, event);
   if (auto sent = events_.emit_to(addressed.target, addressed.name, addressed.payload_json); !sent)
     logger()->error("failed to emit {}: {}", addressed.name, sent.error().message);
+}
+
+void App::on_webview_event(const std::string& label, const platform::WebViewEvent& event) {
+  namespace webview_event = platform::webview_event;
+  // No generic case: a report of the web view nobody handles fails to compile.
+  std::visit(
+      Overloaded{
+          [&](const platform::DragEvent& drag) { emit_page_event(label, page_event_of(drag)); },
+          // Whatever document shows gets them, as the engine's own mouse events.
+          [&](const platform::ExtraButtonEvent& button) {
+            if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(button));
+          },
+          [&](const platform::LoadFailure& failure) { on_load_failed(label, failure); },
+          [&](const webview_event::DocumentCommitted& e) { on_document_committed(label, e.url); },
+          [&](const webview_event::DocumentAccepted& e) { on_document_accepted(label, e.url); },
+          [&](const webview_event::ContentProcessTerminated&) { on_content_process_terminated(label); },
+      },
+      event);
 }
 
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {

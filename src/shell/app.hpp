@@ -106,6 +106,7 @@ class App {
   void deliver(const RunEvent& event);
   void on_ready();
   void on_window_event(const std::string& label, const platform::WindowEvent& event);
+  void on_webview_event(const std::string& label, const platform::WebViewEvent& event);
   bool on_close_requested(const std::string& label);
   void on_window_destroyed(const std::string& label);
   void on_content_process_terminated(const std::string& label);

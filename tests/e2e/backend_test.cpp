@@ -104,8 +104,9 @@ class Backend : public testing::Test {
   // A view whose back and forward buttons reach the page as in the shell.
   WebViewDescription showing_with_extra_buttons(std::string url) {
     WebViewDescription description = showing(std::move(url));
-    description.on_extra_button = [this](const platform::ExtraButtonEvent& event) {
-      view->evaluate(shell::extra_button_script(event));
+    description.on_event = [this](const platform::WebViewEvent& event) {
+      if (const auto* button = std::get_if<platform::ExtraButtonEvent>(&event))
+        view->evaluate(shell::extra_button_script(*button));
     };
     return description;
   }
@@ -503,7 +504,8 @@ TEST_F(Backend, ContentProcessTerminationIsReported) {
   });
   ASSERT_EQ(run([&] {
               auto description = showing(server.url("/"));
-              description.on_content_process_terminated = [&] {
+              description.on_event = [&](const platform::WebViewEvent& event) {
+                if (!std::holds_alternative<platform::webview_event::ContentProcessTerminated>(event)) return;
                 ++terminations;
                 view->reload();  // what the shell does
               };

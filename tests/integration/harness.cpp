@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/page_address.hpp"
 #include "util/json.hpp"
 
 namespace lomir::testing {
@@ -28,8 +29,14 @@ boost::json::value HttpAnswer::json() const {
 Harness::Harness(std::vector<std::string> args, bool start_now) {
   auto platform = std::make_unique<platform::headless::HeadlessPlatform>();
   platform_ = platform.get();
-  application_ = startup::build_application(startup::make_builder(), config::make_context(),
-                                            std::move(platform), std::move(args));
+  auto context = config::make_context();
+  // Each document's flag as the studio's web view settles it.
+  platform->set_local_page_rule(
+      [frontend = std::optional<boost::urls::url>(context.settings.frontend_url)](const std::string& url) {
+        return shell::is_local_address(url, frontend);
+      });
+  application_ = startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
+                                            std::move(args));
   if (start_now) start();
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/gtk/gtk_load_failure.hpp"
 #include "platform/gtk/gtk_message_relay.hpp"
-#include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_sandbox.hpp"
 #include "util/log.hpp"
@@ -42,8 +41,7 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
       navigation_(description_.allow_top_navigation),
       report_load_failure_([this](LoadFailure failure) {
         // A refused navigation that fails leaves things as they were.
-        if (navigation_.failed_load_was_refused() || !description_.on_load_failed) return;
-        description_.on_load_failed(std::move(failure));
+        if (!navigation_.failed_load_was_refused()) report(failure);
       }),
       relay_([this] {
         if (view_ == nullptr) return;
@@ -164,10 +162,6 @@ void WebViewImpl::evaluate(std::string script) {
                            });
 }
 
-void WebViewImpl::evaluate_in_local_page(std::string script) {
-  evaluate(fmt::format("if (window.{} === true) {{\n{}\n}}", local_page_flag, script));
-}
-
 void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {
   if (scripts.size() == 1) return run_script(scripts.front());
   // One evaluation for the batch; each script in its own block, so one that
@@ -235,8 +229,8 @@ PhysicalSize WebViewImpl::size() const {
   if (view_ == nullptr) return {};
   GtkWidget* widget = GTK_WIDGET(view_);
   const double scale = gtk_widget_get_scale_factor(widget);
-  return {static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_width(widget), scale)),
-          static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_height(widget), scale))};
+  return to_physical_size(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                          scale);
 }
 
 // ---- messages ------------------------------------------------------------------
@@ -281,7 +275,7 @@ void WebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   const std::string uri = impl.current_url();
   impl.relay_.reset();
   impl.navigation_.committed(uri);
-  if (impl.description_.on_document_committed) impl.description_.on_document_committed(uri);
+  impl.report(webview_event::DocumentCommitted{uri});
 }
 
 // ---- navigation -----------------------------------------------------------------
@@ -309,9 +303,9 @@ gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
         webkit_policy_decision_ignore(decision);
         break;
       }
-      if (main_frame && impl.description_.on_document_accepted) {
-        impl.description_.on_document_accepted(
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      if (main_frame) {
+        impl.report(webview_event::DocumentAccepted{
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))});
       }
       webkit_policy_decision_use(decision);
       break;
@@ -330,9 +324,7 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
                   static_cast<int>(reason));
   impl.relay_.reset();
-  if (impl.view_ != nullptr && impl.description_.on_content_process_terminated) {
-    impl.description_.on_content_process_terminated();
-  }
+  if (impl.view_ != nullptr) impl.report(webview_event::ContentProcessTerminated{});
 }
 
 void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {
