@@ -142,12 +142,12 @@ inline constexpr std::size_t max_page_message = max_scheme_body;
 
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
 // The page hands a message to the shell by dispatching this DOM event on its
-// window with the message text as `detail`. A relay among the isolated
-// scripts picks it up out of the page's reach, in the main frame only, and
-// posts it with the URL the document had when it started ("<url>\n<text>")
-// to the engine's message handler `page_message_handler`, which only that
-// world has. A long message goes first in pieces ("\n<length>\n<piece>"),
-// each held back until the backend calls `relay_next_piece` in that world.
+// window with the message text as `detail`. The message relay among the
+// isolated scripts (bridge/scripts/relay.js, which describes what it posts)
+// picks it up out of the page's reach, in the main frame only, and posts to
+// the engine's message handler `page_message_handler`, which only that world
+// has. The backend hands each post over as it came (RelayPost), and calls
+// `relay_next_piece` in that world when asked (WebView::ask_relay_for_next_piece).
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 inline constexpr std::string_view page_message_handler = "ipc";
 inline constexpr std::string_view relay_next_piece = "__lomirRelayNextPiece";
@@ -182,15 +182,26 @@ class PageMessage {
       : keeper_(std::move(keeper)), text_(text) {}
 
   std::string_view text() const { return text_; }
+  // The text from `position` on, kept by the same owner.
+  PageMessage substr(std::size_t position) const {
+    PageMessage rest = *this;
+    rest.text_ = text_.substr(position);
+    return rest;
+  }
 
  private:
   std::shared_ptr<const void> keeper_;
   std::string_view text_;
 };
 
-// A message posted by the page's main-frame document, with that document's URL.
-using MessageHandler =
-    std::function<void(const std::string& webview_label, PageMessage message, std::string page_url)>;
+// One post of the message relay as the engine handed it over: a string (its
+// one item), or the items of an array, one that is not a string as nothing.
+// What it says is read on the portable side (shell/relay_reader).
+struct RelayPost {
+  bool array = false;
+  std::vector<std::optional<PageMessage>> items;
+};
+using RelayHandler = std::function<void(const std::string& webview_label, RelayPost post)>;
 
 enum class DragKind { enter, over, drop, leave };
 struct DragEvent {
@@ -268,10 +279,10 @@ struct WebViewDescription {
   std::string url;                        // loaded at creation
   std::vector<std::string> user_scripts;  // main frame, document start, in order
   // Main frame, document start, in order, in a script world of their own
-  // that the page's scripts cannot reach; only they reach ipc_handler.
+  // that the page's scripts cannot reach; only they reach relay_handler.
   std::vector<std::string> isolated_scripts;
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
-  MessageHandler ipc_handler;
+  RelayHandler relay_handler;                                  // main thread
   bool drag_drop_enabled = true;
   std::optional<std::string> user_agent;              // absent: the engine's own
   bool ephemeral = false;                             // website data kept in memory only
@@ -302,6 +313,8 @@ class WebView {
     evaluate(std::move(guarded));
   }
   // Main thread only from here on.
+  // The relay sends the next piece of a long message it holds back.
+  virtual void ask_relay_for_next_piece() = 0;
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;
   virtual void load_url(const std::string& url) = 0;

@@ -41,7 +41,10 @@ void App::on_document_committed(const std::string& label, const std::string& url
   // them, and a page that reloads often must not fill its table with ids
   // nobody can use any more.
   events_.end_page(label);
-  if (const auto view = webviews_.find(label)) view->resources.clear();
+  if (const auto view = webviews_.find(label)) {
+    view->relay.reset();
+    view->resources.clear();
+  }
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
   const auto r = recovery(label);
   if (r) r->document_committed(url);
@@ -148,7 +151,9 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     answer_asset(webview, std::move(req), std::move(respond));
   });
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
-  view.ipc_handler = hooks_.ipc_message;
+  view.relay_handler = [this](const std::string& webview_label, platform::RelayPost post) {
+    on_relay_post(webview_label, std::move(post));
+  };
   view.on_event = [this, label](const platform::WebViewEvent& event) { on_webview_event(label, event); };
   view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
     return allows_top_navigation(navigation, frontend);
@@ -225,6 +230,14 @@ void App::on_webview_event(const std::string& label, const platform::WebViewEven
           [&](const webview_event::ContentProcessTerminated&) { on_content_process_terminated(label); },
       },
       event);
+}
+
+void App::on_relay_post(const std::string& label, platform::RelayPost post) {
+  const auto webview = webviews_.find(label);
+  if (!webview || !hooks_.ipc_message) return;
+  const auto ask_next_piece = [&] { webview->native->ask_relay_for_next_piece(); };
+  for (auto& message : webview->relay.take(std::move(post), ask_next_piece))
+    hooks_.ipc_message(label, std::move(message.text), std::move(message.page_url));
 }
 
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
@@ -305,6 +318,7 @@ void App::on_content_process_terminated(const std::string& label) {
     logger()->error("a content process ended for an unknown web view `{}`", label);
     return;
   }
+  webview->relay.reset();
   r->content_process_ended(PageRecovery::Clock::now(), webview->native->current_url());
 }
 

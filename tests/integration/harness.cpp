@@ -26,6 +26,13 @@ boost::json::value HttpAnswer::json() const {
   return parsed ? *parsed : boost::json::value("<not JSON: " + body + ">");
 }
 
+platform::RelayPost relay_post(std::string_view page_url, std::string_view text) {
+  std::string posted(page_url);
+  posted += '\n';
+  posted += text;
+  return {false, {platform::PageMessage(std::move(posted))}};
+}
+
 Harness::Harness(std::vector<std::string> args, bool start_now) {
   auto platform = std::make_unique<platform::headless::HeadlessPlatform>();
   platform_ = platform.get();
@@ -124,7 +131,7 @@ std::vector<std::string> Harness::post_message(std::string_view text, std::size_
   auto& view = webview();
   view.take_scripts();
   std::string url = page_url.empty() ? view.current_url() : std::string(page_url);
-  view.description().ipc_handler("main", platform::PageMessage(std::string(text)), url);
+  view.description().relay_handler("main", relay_post(url, text));
   pump_until([&] { return view.scripts().size() >= count; }, timeout_ms);
   return view.take_scripts();
 }

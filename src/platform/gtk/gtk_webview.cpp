@@ -43,12 +43,6 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
         // A refused navigation that fails leaves things as they were.
         if (!navigation_.failed_load_was_refused()) report(failure);
       }),
-      relay_([this] {
-        if (view_ == nullptr) return;
-        const std::string next = fmt::format("{}()", relay_next_piece);
-        webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()),
-                                            relay_world, nullptr, nullptr, nullptr, nullptr);
-      }),
       scheme_requests_(std::make_shared<SchemeRequests>(queue_, description_.label, description_.schemes)) {}
 
 WebViewImpl* WebViewImpl::from_native(WebKitWebView* view) {
@@ -162,6 +156,13 @@ void WebViewImpl::evaluate(std::string script) {
                            });
 }
 
+void WebViewImpl::ask_relay_for_next_piece() {
+  if (view_ == nullptr) return;
+  const std::string next = fmt::format("{}()", relay_next_piece);
+  webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()), relay_world,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {
   if (scripts.size() == 1) return run_script(scripts.front());
   // One evaluation for the batch; each script in its own block, so one that
@@ -238,14 +239,11 @@ PhysicalSize WebViewImpl::size() const {
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
+  if (impl.view_ == nullptr || !impl.description_.relay_handler) return;
   // A command may close the view while a batch is handed on.
   const auto keep = impl.shared_from_this();
-  for (auto& message : impl.relay_.take(webkit_javascript_result_get_js_value(result))) {
-    if (impl.view_ == nullptr) return;
-    impl.description_.ipc_handler(impl.description_.label, std::move(message.text),
-                                  std::move(message.page_url));
-  }
+  impl.description_.relay_handler(impl.description_.label,
+                                  relay_post(webkit_javascript_result_get_js_value(result)));
 }
 
 void WebViewImpl::on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -273,7 +271,6 @@ void WebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     return impl.navigation_.main_frame_redirecting(webkit_web_view_get_uri(view));
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const std::string uri = impl.current_url();
-  impl.relay_.reset();
   impl.navigation_.committed(uri);
   impl.report(webview_event::DocumentCommitted{uri});
 }
@@ -323,7 +320,6 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   auto& impl = *static_cast<WebViewImpl*>(self);
   logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
                   static_cast<int>(reason));
-  impl.relay_.reset();
   if (impl.view_ != nullptr) impl.report(webview_event::ContentProcessTerminated{});
 }
 

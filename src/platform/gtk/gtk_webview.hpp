@@ -29,6 +29,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   const std::string& label() const override { return description_.label; }
   void evaluate(std::string script) override;
+  void ask_relay_for_next_piece() override;
   std::string current_url() const override;
   void reload() override;
   void load_url(const std::string& url) override;
@@ -97,7 +98,6 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   TopNavigationGuard navigation_;
   // The failures of main-frame loads that were not refused, reported to the shell.
   std::function<void(LoadFailure)> report_load_failure_;
-  MessageRelay relay_;
   std::shared_ptr<SchemeRequests> scheme_requests_;
   DragState drag_;
   ExtraButtons buttons_;

@@ -28,6 +28,7 @@ class HeadlessWebView final : public WebView {
   // local-page flag (local_page_guard_start) the guard is run: what it
   // holds is recorded while the document is local, and dropped otherwise.
   void evaluate(std::string script) override;
+  void ask_relay_for_next_piece() override { ++relay_asks_; }
   std::string current_url() const override;
   void reload() override;
   // Recorded; the test commits whatever document it wants.
@@ -47,6 +48,7 @@ class HeadlessWebView final : public WebView {
   // Reports as the engine would (main thread).
   void report(const WebViewEvent& event);
   int reload_count() const { return reloads_; }
+  int relay_asks() const { return relay_asks_; }
   std::vector<std::string> loaded_urls() const;
   std::vector<std::string> shown_pages() const;
   void set_size(PhysicalSize size);
@@ -66,6 +68,7 @@ class HeadlessWebView final : public WebView {
   std::vector<std::string> loaded_urls_;
   PhysicalSize size_{};
   std::atomic<int> reloads_{0};
+  std::atomic<int> relay_asks_{0};
   std::atomic<bool> gone_{false};
   std::function<void()> on_evaluate_;  // guarded by mutex_
 };
