@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/chosen_platform.hpp"
 #include "util/thread_name.hpp"
 
 namespace lomir {
 
 void run(startup::Builder builder, config::Context context, shell::RunCallback callback) {
   set_thread_name("main");
-  auto platform = platform::gtk::make_platform(context.settings.identifier);
+  auto platform = platform::make_chosen_platform(context.settings.identifier);
   if (!callback) callback = [](shell::App&, const shell::RunEvent&) {};
   const int status =
       startup::run_program(std::move(builder), std::move(context), std::move(platform), std::move(callback));

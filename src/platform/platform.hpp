@@ -4,6 +4,7 @@
 // types. Backends: platform/gtk (the product on Linux) and
 // platform/headless (deterministic, for tests).
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,12 +99,12 @@ inline constexpr std::size_t max_page_message = max_scheme_body;
 
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
 // The page hands a message to the shell by dispatching this DOM event on its
-// window with the message text as `detail`. A relay among the isolated
-// scripts picks it up out of the page's reach, in the main frame only, and
-// posts it with the URL the document had when it started ("<url>\n<text>")
-// to the engine's message handler `page_message_handler`, which only that
-// world has. A long message goes first in pieces ("\n<length>\n<piece>"),
-// each held back until the backend calls `relay_next_piece` in that world.
+// window with the message text as `detail`. The message relay among the
+// isolated scripts (bridge/scripts/relay.js, which describes what it posts)
+// picks it up out of the page's reach, in the main frame only, and posts to
+// the engine's message handler `page_message_handler`, which only that world
+// has. The backend hands each post over as it came (RelayPost), and calls
+// `relay_next_piece` in that world when asked (WebView::ask_relay_for_next_piece).
 inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 inline constexpr std::string_view page_message_handler = "ipc";
 inline constexpr std::string_view relay_next_piece = "__lomirRelayNextPiece";
@@ -115,6 +116,13 @@ inline constexpr std::string_view navigation_message_handler = "lomirNavigation"
 // settled in every top-frame document by the first user script, before the
 // page's own scripts run. See WebView::evaluate_in_local_page.
 inline constexpr std::string_view local_page_flag = "__SHELL_LOCAL_PAGE__";
+
+// How a script guarded by local_page_flag is framed: it runs only where the
+// flag is true, tested in the same go in the page that runs it.
+inline std::string local_page_guard_start() {
+  return "if (window." + std::string(local_page_flag) + " === true) {\n";
+}
+inline constexpr std::string_view local_page_guard_end = "\n}";
 
 // The text of one page message and what keeps it: a string of its own, or
 // a buffer the backend lent, given back once the last copy goes (on any
@@ -131,15 +139,26 @@ class PageMessage {
       : keeper_(std::move(keeper)), text_(text) {}
 
   std::string_view text() const { return text_; }
+  // The text from `position` on, kept by the same owner.
+  PageMessage substr(std::size_t position) const {
+    PageMessage rest = *this;
+    rest.text_ = text_.substr(position);
+    return rest;
+  }
 
  private:
   std::shared_ptr<const void> keeper_;
   std::string_view text_;
 };
 
-// A message posted by the page's main-frame document, with that document's URL.
-using MessageHandler =
-    std::function<void(const std::string& webview_label, PageMessage message, std::string page_url)>;
+// One post of the message relay as the engine handed it over: a string (its
+// one item), or the items of an array, one that is not a string as nothing.
+// What it says is read on the portable side (shell/relay_reader).
+struct RelayPost {
+  bool array = false;
+  std::vector<std::optional<PageMessage>> items;
+};
+using RelayHandler = std::function<void(const std::string& webview_label, RelayPost post)>;
 
 enum class DragKind { enter, over, drop, leave };
 struct DragEvent {
@@ -190,6 +209,24 @@ struct LoadFailure {
   std::string message;  // the engine's own words
 };
 
+namespace webview_event {
+// A new main-frame document at the URL took over the view (navigation,
+// reload, back or forward); what the previous document was given ends with it.
+struct DocumentCommitted {
+  std::string url;
+};
+// The main frame's response at the URL was let through: its document comes
+// next, unless its load still fails.
+struct DocumentAccepted {
+  std::string url;
+};
+struct ContentProcessTerminated {};
+}  // namespace webview_event
+// What a web view reports to the shell. A failed load is one of the main
+// frame's (the engine's own error page is not shown).
+using WebViewEvent = std::variant<DragEvent, ExtraButtonEvent, LoadFailure, webview_event::DocumentCommitted,
+                                  webview_event::DocumentAccepted, webview_event::ContentProcessTerminated>;
+
 // The URL of a document shown by WebView::show_page: it is not local, so the
 // shell's trust test fails in it.
 inline constexpr std::string_view own_page_url = "about:blank";
@@ -199,28 +236,17 @@ struct WebViewDescription {
   std::string url;                        // loaded at creation
   std::vector<std::string> user_scripts;  // main frame, document start, in order
   // Main frame, document start, in order, in a script world of their own
-  // that the page's scripts cannot reach; only they reach ipc_handler.
+  // that the page's scripts cannot reach; only they reach relay_handler.
   std::vector<std::string> isolated_scripts;
   std::vector<std::pair<std::string, SchemeHandler>> schemes;  // registration order
-  MessageHandler ipc_handler;
+  RelayHandler relay_handler;                                  // main thread
   bool drag_drop_enabled = true;
-  std::optional<std::string> user_agent;                         // absent: the engine's own
-  bool ephemeral = false;                                        // website data kept in memory only
-  bool devtools = false;                                         // the web inspector can be opened
-  bool page_scripts_disabled = false;                            // the page's own scripts do not run
-  std::optional<Rgba> background_color;                          // shown under the page
-  std::function<void(DragEvent)> on_drag;                        // main thread
-  std::function<void(const ExtraButtonEvent&)> on_extra_button;  // main thread
-  std::function<void()> on_content_process_terminated;           // main thread
-  // A main-frame load failed; the engine's own error page is not shown.
-  std::function<void(LoadFailure)> on_load_failed;  // main thread
-  // A new main-frame document at the URL took over the view (navigation,
-  // reload, back or forward); what the previous document was given ends with
-  // it. Main thread.
-  std::function<void(const std::string& url)> on_document_committed;
-  // The main frame's response at the URL was let through: its document comes
-  // next, unless its load still fails. Main thread.
-  std::function<void(const std::string& url)> on_document_accepted;
+  std::optional<std::string> user_agent;              // absent: the engine's own
+  bool ephemeral = false;                             // website data kept in memory only
+  bool devtools = false;                              // the web inspector can be opened
+  bool page_scripts_disabled = false;                 // the page's own scripts do not run
+  std::optional<Rgba> background_color;               // shown under the page
+  std::function<void(const WebViewEvent&)> on_event;  // main thread
   // Whether a navigation may replace the main-frame document (absent: every
   // one may). Main thread.
   std::function<bool(const TopNavigation&)> allow_top_navigation;
@@ -236,8 +262,16 @@ class WebView {
   // The same for scripts that carry the trusted page's data (answers, events,
   // channel messages): run only while the document is local, so a document
   // that took over the view in the meantime never sees them.
-  virtual void evaluate_in_local_page(std::string script) = 0;
+  void evaluate_in_local_page(std::string_view script) {
+    std::string guarded = local_page_guard_start();
+    guarded.reserve(guarded.size() + script.size() + local_page_guard_end.size());
+    guarded += script;
+    guarded += local_page_guard_end;
+    evaluate(std::move(guarded));
+  }
   // Main thread only from here on.
+  // The relay sends the next piece of a long message it holds back.
+  virtual void ask_relay_for_next_piece() = 0;
   virtual std::string current_url() const = 0;
   virtual void reload() = 0;
   virtual void load_url(const std::string& url) = 0;
@@ -381,70 +415,65 @@ struct AboutInfo {
   std::optional<RgbaImage> icon;
 };
 
-// The named system icons a menu entry may show (`MenuEntry::system_icon`),
-// each with the icon a desktop theme has for it under the freedesktop naming
-// (a name only the symbolic set of the default theme has carries "-symbolic").
-struct SystemIcon {
-  std::string_view name;
-  const char* theme_icon;
-};
-inline constexpr SystemIcon system_icons[] = {
-    {"Add", "list-add"},
-    {"Remove", "list-remove"},
-    {"Caution", "dialog-warning"},
-    {"Info", "dialog-information"},
-    {"InvalidDataFreestanding", "dialog-error"},
-    {"Folder", "folder"},
-    {"FolderSmart", "folder-saved-search"},
-    {"Computer", "computer"},
-    {"Network", "network-workgroup"},
-    {"Home", "go-home"},
-    {"GoLeft", "go-previous"},
-    {"GoRight", "go-next"},
-    {"FollowLinkFreestanding", "go-jump"},
-    {"Refresh", "view-refresh"},
-    {"RefreshFreestanding", "view-refresh"},
-    {"StopProgress", "process-stop"},
-    {"StopProgressFreestanding", "process-stop"},
-    {"TrashEmpty", "user-trash"},
-    {"TrashFull", "user-trash-full"},
-    {"User", "avatar-default"},
-    {"UserGuest", "avatar-default"},
-    {"UserAccounts", "system-users"},
-    {"UserGroup", "system-users"},
-    {"Everyone", "system-users"},
-    {"LockLocked", "changes-prevent"},
-    {"LockUnlocked", "changes-allow"},
-    {"EnterFullScreen", "view-fullscreen"},
-    {"ExitFullScreen", "view-restore"},
-    {"Bookmarks", "user-bookmarks"},
-    {"PreferencesGeneral", "preferences-system"},
-    {"Advanced", "preferences-other"},
-    {"ListView", "view-list-symbolic"},
-    {"IconView", "view-grid-symbolic"},
-    {"Bluetooth", "bluetooth-symbolic"},
-    {"FontPanel", "preferences-desktop-font"},
-    {"StatusAvailable", "user-available"},
-    {"StatusPartiallyAvailable", "user-away"},
-    {"StatusUnavailable", "user-busy"},
-    {"StatusNone", "user-offline"},
-    {"MenuOnState", "object-select-symbolic"},
-    {"MenuMixedState", "checkbox-mixed-symbolic"},
-    {"ColorPanel", "preferences-color-symbolic"},
-    {"ColumnView", "view-dual-symbolic"},
-    {"FlowView", "view-paged-symbolic"},
-    {"FolderBurnable", "media-optical"},
-    {"IChatTheater", "camera-web"},
-    {"LeftFacingTriangle", "pan-start-symbolic"},
-    {"RightFacingTriangle", "pan-end-symbolic"},
-    {"MobileMe", "folder-remote"},
-    {"MultipleDocuments", "emblem-documents-symbolic"},
-    {"Path", "mark-location-symbolic"},
-    {"QuickLook", "view-reveal-symbolic"},
-    {"RevealFreestanding", "edit-find"},
-    {"Share", "send-to-symbolic"},
-    {"Slideshow", "x-office-presentation"},
-    {"SmartBadge", "emblem-system-symbolic"},
+// The named system icons a menu entry may show (`MenuEntry::system_icon`);
+// each backend shows its platform's icon for each name.
+inline constexpr std::string_view system_icon_names[] = {
+    "Add",
+    "Remove",
+    "Caution",
+    "Info",
+    "InvalidDataFreestanding",
+    "Folder",
+    "FolderSmart",
+    "Computer",
+    "Network",
+    "Home",
+    "GoLeft",
+    "GoRight",
+    "FollowLinkFreestanding",
+    "Refresh",
+    "RefreshFreestanding",
+    "StopProgress",
+    "StopProgressFreestanding",
+    "TrashEmpty",
+    "TrashFull",
+    "User",
+    "UserGuest",
+    "UserAccounts",
+    "UserGroup",
+    "Everyone",
+    "LockLocked",
+    "LockUnlocked",
+    "EnterFullScreen",
+    "ExitFullScreen",
+    "Bookmarks",
+    "PreferencesGeneral",
+    "Advanced",
+    "ListView",
+    "IconView",
+    "Bluetooth",
+    "FontPanel",
+    "StatusAvailable",
+    "StatusPartiallyAvailable",
+    "StatusUnavailable",
+    "StatusNone",
+    "MenuOnState",
+    "MenuMixedState",
+    "ColorPanel",
+    "ColumnView",
+    "FlowView",
+    "FolderBurnable",
+    "IChatTheater",
+    "LeftFacingTriangle",
+    "RightFacingTriangle",
+    "MobileMe",
+    "MultipleDocuments",
+    "Path",
+    "QuickLook",
+    "RevealFreestanding",
+    "Share",
+    "Slideshow",
+    "SmartBadge",
 };
 
 struct MenuEntry {

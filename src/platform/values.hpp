@@ -3,6 +3,7 @@
 // colours, themes, RGBA images. The window record is written in them and the
 // seam carries them as they are, so nothing converts one form into another.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -30,6 +31,16 @@ struct PhysicalRect {
   PhysicalSize size;
   bool operator==(const PhysicalRect&) const = default;
 };
+
+// Logical pixels at `scale` in physical ones, to the nearest whole pixel
+// (halves away from zero), the same in every backend.
+inline std::int32_t to_physical(double logical, double scale) {
+  return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+inline PhysicalSize to_physical_size(double width, double height, double scale) {
+  return {static_cast<std::uint32_t>(to_physical(width, scale)),
+          static_cast<std::uint32_t>(to_physical(height, scale))};
+}
 
 enum class Theme { light, dark };
 

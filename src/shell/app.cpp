@@ -12,6 +12,7 @@
 #include "shell/worker_pool.hpp"
 #include "util/fatal.hpp"
 #include "util/log.hpp"
+#include "util/overloaded.hpp"
 
 namespace lomir::shell {
 
@@ -39,7 +40,10 @@ void App::on_document_committed(const std::string& label, const std::string& url
   // them, and a page that reloads often must not fill its table with ids
   // nobody can use any more.
   events_.end_page(label);
-  if (const auto view = webviews_.find(label)) view->resources.clear();
+  if (const auto view = webviews_.find(label)) {
+    view->relay.reset();
+    view->resources.clear();
+  }
   for (const auto& listener : listeners_) listener.on_page_ended(*this, label);
   const auto r = recovery(label);
   if (r) r->document_committed(url);
@@ -144,22 +148,12 @@ Result<void> App::create_window(const config::WindowRecord& record) {
     answer_asset(webview, std::move(req), std::move(respond));
   });
   if (hooks_.ipc_scheme) view.schemes.emplace_back("ipc", hooks_.ipc_scheme);
-  view.ipc_handler = hooks_.ipc_message;
-  view.on_drag = [this, label](platform::DragEvent drag) {
-    emit_page_event(label, page_event_of(std::move(drag)));
+  view.relay_handler = [this](const std::string& webview_label, platform::RelayPost post) {
+    on_relay_post(webview_label, std::move(post));
   };
-  // Whatever document shows gets them, as the engine's own mouse events.
-  view.on_extra_button = [this, label](const platform::ExtraButtonEvent& event) {
-    if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(event));
-  };
-  view.on_content_process_terminated = [this, label] { on_content_process_terminated(label); };
-  view.on_document_committed = [this, label](const std::string& url) { on_document_committed(label, url); };
-  view.on_document_accepted = [this, label](const std::string& url) { on_document_accepted(label, url); };
+  view.on_event = [this, label](const platform::WebViewEvent& event) { on_webview_event(label, event); };
   view.allow_top_navigation = [frontend](const platform::TopNavigation& navigation) {
     return allows_top_navigation(navigation, frontend);
-  };
-  view.on_load_failed = [this, label](const platform::LoadFailure& failure) {
-    on_load_failed(label, failure);
   };
   {
     std::lock_guard lock(origins_mutex_);
@@ -215,6 +209,32 @@ void App::emit_page_event(const std::string& label, const PageEvent& event) {
   const auto addressed = address(label, event);
   if (auto sent = events_.emit_to(addressed.target, addressed.name, addressed.payload_json); !sent)
     logger()->error("failed to emit {}: {}", addressed.name, sent.error().message);
+}
+
+void App::on_webview_event(const std::string& label, const platform::WebViewEvent& event) {
+  namespace webview_event = platform::webview_event;
+  // No generic case: a report of the web view nobody handles fails to compile.
+  std::visit(
+      Overloaded{
+          [&](const platform::DragEvent& drag) { emit_page_event(label, page_event_of(drag)); },
+          // Whatever document shows gets them, as the engine's own mouse events.
+          [&](const platform::ExtraButtonEvent& button) {
+            if (auto webview = webviews_.find(label)) webview->native->evaluate(extra_button_script(button));
+          },
+          [&](const platform::LoadFailure& failure) { on_load_failed(label, failure); },
+          [&](const webview_event::DocumentCommitted& e) { on_document_committed(label, e.url); },
+          [&](const webview_event::DocumentAccepted& e) { on_document_accepted(label, e.url); },
+          [&](const webview_event::ContentProcessTerminated&) { on_content_process_terminated(label); },
+      },
+      event);
+}
+
+void App::on_relay_post(const std::string& label, platform::RelayPost post) {
+  const auto webview = webviews_.find(label);
+  if (!webview || !hooks_.ipc_message) return;
+  const auto ask_next_piece = [&] { webview->native->ask_relay_for_next_piece(); };
+  for (auto& message : webview->relay.take(std::move(post), ask_next_piece))
+    hooks_.ipc_message(label, std::move(message.text), std::move(message.page_url));
 }
 
 void App::on_window_event(const std::string& label, const platform::WindowEvent& event) {
@@ -295,6 +315,7 @@ void App::on_content_process_terminated(const std::string& label) {
     logger()->error("a content process ended for an unknown web view `{}`", label);
     return;
   }
+  webview->relay.reset();
   r->content_process_ended(PageRecovery::Clock::now(), webview->native->current_url());
 }
 

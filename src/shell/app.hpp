@@ -31,6 +31,10 @@ struct WebViewScripts {
   std::vector<std::string> isolated;    // the relay of the page's messages, the navigation watch
 };
 
+// A message posted by a web view's main-frame document, with that document's URL.
+using MessageHandler = std::function<void(const std::string& webview_label, platform::PageMessage message,
+                                          std::string page_url)>;
+
 // What the bridge adds to every web view it prepares.
 struct WebViewHooks {
   // For documents that are local where the script condition `local_page_test` holds.
@@ -38,7 +42,7 @@ struct WebViewHooks {
                                const std::string& local_page_test)>
       page_scripts;
   platform::SchemeHandler ipc_scheme;
-  platform::MessageHandler ipc_message;
+  MessageHandler ipc_message;
 };
 
 using RunCallback = std::function<void(class App&, const RunEvent&)>;
@@ -104,6 +108,9 @@ class App {
   void deliver(const RunEvent& event);
   void on_ready();
   void on_window_event(const std::string& label, const platform::WindowEvent& event);
+  void on_webview_event(const std::string& label, const platform::WebViewEvent& event);
+  // Hands on the messages a post of the web view's relay completes.
+  void on_relay_post(const std::string& label, platform::RelayPost post);
   bool on_close_requested(const std::string& label);
   void on_window_destroyed(const std::string& label);
   void on_content_process_terminated(const std::string& label);

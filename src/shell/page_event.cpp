@@ -2,15 +2,10 @@
 
 #include "shell/page_json.hpp"
 #include "util/json.hpp"
+#include "util/overloaded.hpp"
 
 namespace lomir::shell {
 namespace {
-// No generic case: a native event without its page event fails to compile.
-template <typename... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 EventTarget target_of(page_event::Reach reach, const std::string& label) {
   switch (reach) {
     case page_event::Reach::every_page:
@@ -49,6 +44,7 @@ AddressedEvent address(const std::string& label, const PageEvent& event) {
 
 PageEvent page_event_of(const platform::WindowEvent& event) {
   using namespace platform::window_event;
+  // No generic case: a native event without its page event fails to compile.
   return std::visit(Overloaded{
                         [](const Resized& e) -> PageEvent { return page_event::Resized{e.size}; },
                         [](const Moved& e) -> PageEvent { return page_event::Moved{e.position}; },

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "shell/relay_reader.hpp"
 #include "shell/resource_table.hpp"
 
 namespace lomir::shell {
@@ -19,6 +20,7 @@ struct WebViewEntry {
   std::string window_label;
   std::string address;  // loaded when the view was built
   std::shared_ptr<platform::WebView> native;
+  RelayReader relay;  // main thread
   ResourceTable resources;
 };
 

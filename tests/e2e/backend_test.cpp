@@ -20,7 +20,9 @@
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/gtk/gtk_platform.hpp"
+#include "shell/app.hpp"
 #include "shell/extra_button_script.hpp"
+#include "shell/relay_reader.hpp"
 #include "util/random.hpp"
 
 namespace lomir::e2e {
@@ -101,11 +103,22 @@ class Backend : public testing::Test {
 
   void press_back_on_second_page(const std::string& title, bool cancel_mouseup);
 
+  // Reads what the relay posts as the shell does, asking the view for each
+  // next piece, and hands on each whole message.
+  platform::RelayHandler reading_relay(shell::MessageHandler on_message) {
+    auto reader = std::make_shared<shell::RelayReader>();
+    return [this, reader, on_message](const std::string& label, platform::RelayPost post) {
+      for (auto& message : reader->take(std::move(post), [this] { view->ask_relay_for_next_piece(); }))
+        on_message(label, std::move(message.text), std::move(message.page_url));
+    };
+  }
+
   // A view whose back and forward buttons reach the page as in the shell.
   WebViewDescription showing_with_extra_buttons(std::string url) {
     WebViewDescription description = showing(std::move(url));
-    description.on_extra_button = [this](const platform::ExtraButtonEvent& event) {
-      view->evaluate(shell::extra_button_script(event));
+    description.on_event = [this](const platform::WebViewEvent& event) {
+      if (const auto* button = std::get_if<platform::ExtraButtonEvent>(&event))
+        view->evaluate(shell::extra_button_script(*button));
     };
     return description;
   }
@@ -291,11 +304,11 @@ class RelayedMessage : public Backend {
     const int status = run([&] {
       auto description = showing(server.url("/message.html"));
       relay_messages(description, local_page_test);
-      description.ipc_handler = [&](const std::string& label, platform::PageMessage message,
-                                    std::string url) {
-        messages.emplace_back(label, std::string(message.text()), std::move(url));
-        platform->exit(0);
-      };
+      description.relay_handler =
+          reading_relay([&](const std::string& label, platform::PageMessage message, std::string url) {
+            messages.emplace_back(label, std::string(message.text()), std::move(url));
+            platform->exit(0);
+          });
       open("Message", std::move(description));
     });
     EXPECT_EQ(status, 0);
@@ -340,11 +353,12 @@ TEST_F(Backend, MessagesArriveWholeAndInOrder) {
   const int status = run([&] {
     auto description = showing(server.url("/long.html"));
     relay_messages(description, "true");
-    description.ipc_handler = [&](const std::string&, platform::PageMessage message, std::string url) {
-      EXPECT_EQ(url, server.url("/long.html"));
-      messages.emplace_back(message.text());
-      if (messages.size() == 304) platform->exit(0);
-    };
+    description.relay_handler =
+        reading_relay([&](const std::string&, platform::PageMessage message, std::string url) {
+          EXPECT_EQ(url, server.url("/long.html"));
+          messages.emplace_back(message.text());
+          if (messages.size() == 304) platform->exit(0);
+        });
     open("Messages", std::move(description));
   });
   ASSERT_EQ(status, 0);
@@ -503,7 +517,8 @@ TEST_F(Backend, ContentProcessTerminationIsReported) {
   });
   ASSERT_EQ(run([&] {
               auto description = showing(server.url("/"));
-              description.on_content_process_terminated = [&] {
+              description.on_event = [&](const platform::WebViewEvent& event) {
+                if (!std::holds_alternative<platform::webview_event::ContentProcessTerminated>(event)) return;
                 ++terminations;
                 view->reload();  // what the shell does
               };

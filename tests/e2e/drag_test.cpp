@@ -92,9 +92,11 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
       platform::WebViewDescription view;
       view.label = "main";
       view.url = server.url("/");
-      view.on_drag = [&](DragEvent event) {
-        drags.push_back(event);
-        if (event.kind == DragKind::drop) timers.after(500ms, [&] { platform->exit(0); });
+      view.on_event = [&](const platform::WebViewEvent& reported) {
+        const auto* event = std::get_if<DragEvent>(&reported);
+        if (event == nullptr) return;
+        drags.push_back(*event);
+        if (event->kind == DragKind::drop) timers.after(500ms, [&] { platform->exit(0); });
       };
       window->create_webview(std::move(view));
       source = make_drag_source(c.uri);

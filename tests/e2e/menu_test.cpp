@@ -166,9 +166,9 @@ TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(platform::gtk::freedesktop_icon("NoSuchIcon"), nullptr);
-  for (const auto& system : platform::system_icons) {
-    SCOPED_TRACE(std::string(system.name));
-    const char* icon = platform::gtk::freedesktop_icon(system.name);
+  for (const auto name : platform::system_icon_names) {
+    SCOPED_TRACE(std::string(name));
+    const char* icon = platform::gtk::freedesktop_icon(name);
     ASSERT_NE(icon, nullptr);
     GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
     EXPECT_NE(info, nullptr) << icon;

@@ -103,7 +103,7 @@ void checked_message_call(std::string_view message, bool from_elsewhere) {
   if (decoded && decoded->invoke_key != session().key()) return;
   auto& view = session().webview();
   view.take_scripts();
-  view.description().ipc_handler("main", platform::PageMessage(std::string(message)), page_url);
+  view.description().relay_handler("main", testing::relay_post(page_url, message));
   if (!decoded) {
     session().pump_until([&] { return !view.scripts().empty(); }, answer_timeout_ms);
     auto scripts = view.take_scripts();

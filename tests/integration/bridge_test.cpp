@@ -334,6 +334,28 @@ TEST(MessageTransport, AnswersAsScripts) {
   EXPECT_EQ(scripts[0], "window.__SHELL_INTERNALS__.runCallback(6, \"plugin tray not found\")");
 }
 
+// The answer to a local document's call is guarded by the local-page flag:
+// when another document took over the view before it arrived, that document
+// never sees it, while a refusal, which carries nothing of the studio's,
+// reaches whatever document shows.
+TEST(MessageTransport, AnswersReachOnlyALocalDocument) {
+  Harness h;
+  const std::string studio = h.local_origin() + "/studio/";
+  const auto call = [&](std::string_view key) {
+    return R"({"cmd":"plugin:app|version","callback":5,"error":6,"payload":{},"__SHELL_INVOKE_KEY__":")" +
+           std::string(key) + R"("})";
+  };
+  h.webview().commit("https://elsewhere.example/");
+  EXPECT_THAT(h.post_message(call(h.key()), 1, studio, 200), ::testing::IsEmpty());
+  const auto refused = h.post_message(call(h.bridge().remote_key()), 1, {}, 200);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_THAT(refused[0], HasSubstr("runCallback("));
+
+  h.webview().commit(studio);
+  EXPECT_EQ(h.post_message(call(h.key()), 1, studio),
+            std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(5, \"0.1.0\")"});
+}
+
 TEST(MessageTransport, MalformedMessagesOnlyReachTheConsole) {
   Harness h;
   const std::string key = h.key();

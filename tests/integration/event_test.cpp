@@ -173,9 +173,8 @@ TEST(ShellEvents, WindowEventsReachPageListeners) {
   EXPECT_THAT(scripts[0],
               HasSubstr("{event: 'shell://resize', payload: {\"width\":2001,\"height\":1400}}, [0]"));
 
-  const auto& on_drag = h.webview().description().on_drag;
-  on_drag({platform::DragKind::over, {}, {12, 30}});
-  on_drag({platform::DragKind::drop, {"/tmp/a b.txt"}, {12, 30}});
+  h.webview().report(platform::DragEvent{platform::DragKind::over, {}, {12, 30}});
+  h.webview().report(platform::DragEvent{platform::DragKind::drop, {"/tmp/a b.txt"}, {12, 30}});
   scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_THAT(scripts[0], HasSubstr("payload: {\"position\":{\"x\":12.0,\"y\":30.0}}}, [1]"));
@@ -210,7 +209,7 @@ TEST(ShellEvents, EachDragHasItsNameAndPayload) {
     Harness h;
     const std::string id = listen(h, c.name, R"({"kind":"AnyLabel","label":"main"})");
     h.webview().take_scripts();
-    h.webview().description().on_drag(c.drag);
+    h.webview().report(c.drag);
     const auto scripts = h.webview().take_scripts();
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_THAT(scripts[0],
@@ -291,7 +290,7 @@ TEST(ShellEvents, EveryDroppedPathReachesThePageEvenWhenItsNameIsNotUtf8) {
     dropped.push_back(c.path);
     expected += (expected.empty() ? "" : ",") + json::quote(c.delivered);
   }
-  h.webview().description().on_drag({platform::DragKind::drop, dropped, {1, 2}});
+  h.webview().report(platform::DragEvent{platform::DragKind::drop, dropped, {1, 2}});
   const auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_THAT(scripts[0], HasSubstr("\"paths\":[" + expected + "]"));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/page_address.hpp"
 #include "util/json.hpp"
 
 namespace lomir::testing {
@@ -25,9 +26,21 @@ boost::json::value HttpAnswer::json() const {
   return parsed ? *parsed : boost::json::value("<not JSON: " + body + ">");
 }
 
+platform::RelayPost relay_post(std::string_view page_url, std::string_view text) {
+  std::string posted(page_url);
+  posted += '\n';
+  posted += text;
+  return {false, {platform::PageMessage(std::move(posted))}};
+}
+
 Harness::Harness(std::vector<std::string> args, bool start_now, config::Context context) {
   auto platform = std::make_unique<platform::headless::HeadlessPlatform>();
   platform_ = platform.get();
+  // Each document's flag as the studio's web view settles it.
+  platform->set_local_page_rule(
+      [frontend = std::optional<boost::urls::url>(context.settings.frontend_url)](const std::string& url) {
+        return shell::is_local_address(url, frontend);
+      });
   application_ = startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
                                             std::move(args));
   if (start_now) start();
@@ -117,7 +130,7 @@ std::vector<std::string> Harness::post_message(std::string_view text, std::size_
   auto& view = webview();
   view.take_scripts();
   std::string url = page_url.empty() ? view.current_url() : std::string(page_url);
-  view.description().ipc_handler("main", platform::PageMessage(std::string(text)), url);
+  view.description().relay_handler("main", relay_post(url, text));
   pump_until([&] { return view.scripts().size() >= count; }, timeout_ms);
   return view.take_scripts();
 }

@@ -24,6 +24,9 @@ struct HttpAnswer {
   boost::json::value json() const;  // the body parsed as JSON
 };
 
+// A whole message as the relay posts it from a document at `page_url`.
+platform::RelayPost relay_post(std::string_view page_url, std::string_view text);
+
 class Harness {
  public:
   // Builds the application of `context` and delivers Ready (the main window

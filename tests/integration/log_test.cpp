@@ -15,7 +15,9 @@ using ::testing::Not;
 TEST(Log, TheDocumentedLinesReachStandardErrorWithTheProgramsName) {
   Harness h;
   const std::string program = program_invocation_short_name;
-  const auto& view = h.webview().description();
+  auto& view = h.webview();
+  using platform::LoadFailure;
+  using platform::webview_event::ContentProcessTerminated;
   const std::string studio = h.local_origin() + "/studio/";
   struct Case {
     const char* what;
@@ -32,23 +34,23 @@ TEST(Log, TheDocumentedLinesReachStandardErrorWithTheProgramsName) {
        program + ": warning: the invoke key of a message call did not match this run's key; call dropped\n"},
       {"the studio failing with nothing shown",
        [&] {
-         view.on_load_failed({platform::LoadFailure::Reason::no_connection, studio, "Could not connect"});
+         view.report(LoadFailure{LoadFailure::Reason::no_connection, studio, "Could not connect"});
        },
        program + ": info: loading " + studio + " failed (Could not connect); trying again in 1 s\n"},
       {"a link failing while the studio is shown",
        [&] {
-         view.on_document_committed(studio);
-         view.on_load_failed(
-             {platform::LoadFailure::Reason::no_connection, "https://partner.test/", "Could not connect"});
+         view.report(platform::webview_event::DocumentCommitted{studio});
+         view.report(
+             LoadFailure{LoadFailure::Reason::no_connection, "https://partner.test/", "Could not connect"});
        },
        program + ": warning: loading https://partner.test/ failed (Could not connect); the page shown stays "
                  "as it was\n"},
       {"a content process that keeps ending",
        [&] {
-         for (int i = 0; i < 3; ++i) view.on_content_process_terminated();
+         for (int i = 0; i < 3; ++i) view.report(ContentProcessTerminated{});
          ::testing::internal::GetCapturedStderr();
          ::testing::internal::CaptureStderr();
-         view.on_content_process_terminated();
+         view.report(ContentProcessTerminated{});
        },
        program + ": warning: the content process ended 4 times in 60 s; not starting the page again\n"},
   };

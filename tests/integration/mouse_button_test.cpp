@@ -65,13 +65,13 @@ TEST(ExtraMouseButtons, ReachThePageAsMouseEventsAndStepThroughTheHistory) {
   Harness h;
   h.webview().take_scripts();
   for (const auto& c : cases) {
-    h.webview().description().on_extra_button(c.event);
+    h.webview().report(c.event);
     EXPECT_EQ(h.webview().take_scripts(), std::vector<std::string>{c.script}) << c.name;
   }
   ExtraButtonEvent back_release = back_press();
   back_release.pressed = false;
   back_release.held.back = false;
-  h.webview().description().on_extra_button(back_release);
+  h.webview().report(back_release);
   const auto scripts = h.webview().take_scripts();
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_NE(scripts[0].find("'mouseup'"), std::string::npos);
@@ -87,7 +87,7 @@ TEST(ExtraMouseButtons, GoToTheirOwnViewAndEndWithIt) {
   ASSERT_TRUE(h.app().create_window(record));
   h.webview().take_scripts();
   h.webview("other").take_scripts();
-  const auto report_in_other = h.webview("other").description().on_extra_button;
+  const auto report_in_other = h.webview("other").description().on_event;
   report_in_other(back_press());
   EXPECT_EQ(h.webview("other").take_scripts().size(), 1u);
   EXPECT_TRUE(h.webview().take_scripts().empty());

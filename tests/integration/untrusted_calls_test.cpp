@@ -195,7 +195,7 @@ TEST(UntrustedCalls, LargeMessagesKeepTheirPlace) {
   const std::vector<std::string> texts = {numbered(large, 10), numbered(message(h.key()), 11),
                                           numbered(large, 12), numbered(message(h.key()), 13)};
   for (const auto& text : texts)
-    view.description().ipc_handler("main", platform::PageMessage(text), view.current_url());
+    view.description().relay_handler("main", relay_post(view.current_url(), text));
   h.pump_until([&] { return view.scripts().size() >= texts.size(); }, 10000);
   const auto scripts = view.take_scripts();
   ASSERT_EQ(scripts.size(), texts.size());

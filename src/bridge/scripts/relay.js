@@ -13,6 +13,7 @@
 // call: a command name of a few hundred characters at most, callback ids
 // that are safe integers, and a key of the keys' length (any other string
 // as an empty one, so it stays a wrong key); anything else is left out.
+// This is the one description of these forms; shell/relay_reader.cpp reads them.
 ;(() => {
   const documentUrl = window.location.href
   const local = (__LOMIR_LOCAL_PAGE_TEST__) === true

@@ -117,8 +117,7 @@ std::optional<PredefinedAction> predefined_from_name(std::string_view name) {
 std::string_view predefined_name(PredefinedAction action) { return facts_of(action).name; }
 
 bool is_system_icon(std::string_view name) {
-  return std::ranges::find(platform::system_icons, name, &platform::SystemIcon::name) !=
-         std::end(platform::system_icons);
+  return std::ranges::find(platform::system_icon_names, name) != std::end(platform::system_icon_names);
 }
 
 Result<void> check_icon_image(const platform::RgbaImage& image) {

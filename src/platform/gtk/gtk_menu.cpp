@@ -105,11 +105,73 @@ bool shown_here(const MenuEntry& entry) {
   }
 }
 
+// The icon a desktop theme has for each of the seam's system_icon_names,
+// under the freedesktop naming (a name only the symbolic set of the default
+// theme has carries "-symbolic").
+constexpr std::pair<std::string_view, const char*> freedesktop_icons[] = {
+    {"Add", "list-add"},
+    {"Remove", "list-remove"},
+    {"Caution", "dialog-warning"},
+    {"Info", "dialog-information"},
+    {"InvalidDataFreestanding", "dialog-error"},
+    {"Folder", "folder"},
+    {"FolderSmart", "folder-saved-search"},
+    {"Computer", "computer"},
+    {"Network", "network-workgroup"},
+    {"Home", "go-home"},
+    {"GoLeft", "go-previous"},
+    {"GoRight", "go-next"},
+    {"FollowLinkFreestanding", "go-jump"},
+    {"Refresh", "view-refresh"},
+    {"RefreshFreestanding", "view-refresh"},
+    {"StopProgress", "process-stop"},
+    {"StopProgressFreestanding", "process-stop"},
+    {"TrashEmpty", "user-trash"},
+    {"TrashFull", "user-trash-full"},
+    {"User", "avatar-default"},
+    {"UserGuest", "avatar-default"},
+    {"UserAccounts", "system-users"},
+    {"UserGroup", "system-users"},
+    {"Everyone", "system-users"},
+    {"LockLocked", "changes-prevent"},
+    {"LockUnlocked", "changes-allow"},
+    {"EnterFullScreen", "view-fullscreen"},
+    {"ExitFullScreen", "view-restore"},
+    {"Bookmarks", "user-bookmarks"},
+    {"PreferencesGeneral", "preferences-system"},
+    {"Advanced", "preferences-other"},
+    {"ListView", "view-list-symbolic"},
+    {"IconView", "view-grid-symbolic"},
+    {"Bluetooth", "bluetooth-symbolic"},
+    {"FontPanel", "preferences-desktop-font"},
+    {"StatusAvailable", "user-available"},
+    {"StatusPartiallyAvailable", "user-away"},
+    {"StatusUnavailable", "user-busy"},
+    {"StatusNone", "user-offline"},
+    {"MenuOnState", "object-select-symbolic"},
+    {"MenuMixedState", "checkbox-mixed-symbolic"},
+    {"ColorPanel", "preferences-color-symbolic"},
+    {"ColumnView", "view-dual-symbolic"},
+    {"FlowView", "view-paged-symbolic"},
+    {"FolderBurnable", "media-optical"},
+    {"IChatTheater", "camera-web"},
+    {"LeftFacingTriangle", "pan-start-symbolic"},
+    {"RightFacingTriangle", "pan-end-symbolic"},
+    {"MobileMe", "folder-remote"},
+    {"MultipleDocuments", "emblem-documents-symbolic"},
+    {"Path", "mark-location-symbolic"},
+    {"QuickLook", "view-reveal-symbolic"},
+    {"RevealFreestanding", "edit-find"},
+    {"Share", "send-to-symbolic"},
+    {"Slideshow", "x-office-presentation"},
+    {"SmartBadge", "emblem-system-symbolic"},
+};
+
 }  // namespace
 
 const char* freedesktop_icon(std::string_view name) {
-  auto it = std::ranges::find(system_icons, name, &SystemIcon::name);
-  return it == std::end(system_icons) ? nullptr : it->theme_icon;
+  auto it = std::ranges::find(freedesktop_icons, name, &std::pair<std::string_view, const char*>::first);
+  return it == std::end(freedesktop_icons) ? nullptr : it->second;
 }
 
 namespace {

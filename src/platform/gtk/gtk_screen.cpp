@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_screen.hpp"
 
-#include <cmath>
 #include <string>
 
 namespace lomir::platform::gtk {
@@ -8,8 +7,7 @@ namespace lomir::platform::gtk {
 namespace {
 PhysicalRect rect_to_physical(const GdkRectangle& rect, double scale) {
   return {{to_physical(rect.x, scale), to_physical(rect.y, scale)},
-          {static_cast<std::uint32_t>(to_physical(rect.width, scale)),
-           static_cast<std::uint32_t>(to_physical(rect.height, scale))}};
+          to_physical_size(rect.width, rect.height, scale)};
 }
 
 // GDK's model string (the output's name on X11, the model a Wayland
@@ -38,10 +36,6 @@ Monitor describe_monitor(GdkMonitor* monitor) {
   return result;
 }
 }  // namespace
-
-std::int32_t to_physical(double logical, double scale) {
-  return static_cast<std::int32_t>(std::lround(logical * scale));
-}
 
 std::optional<Monitor> monitor_of_window(GdkWindow* window) {
   GdkDisplay* display = gdk_window_get_display(window);

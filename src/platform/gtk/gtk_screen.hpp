@@ -9,9 +9,6 @@
 
 namespace lomir::platform::gtk {
 
-// GDK measures in logical pixels; the seam speaks physical ones.
-std::int32_t to_physical(double logical, double scale);
-
 // The monitor showing most of `window`; nothing when it lies on none.
 std::optional<Monitor> monitor_of_window(GdkWindow* window);
 std::vector<Monitor> list_monitors();

@@ -4,7 +4,6 @@
 
 #include "platform/gtk/gtk_load_failure.hpp"
 #include "platform/gtk/gtk_message_relay.hpp"
-#include "platform/gtk/gtk_screen.hpp"
 #include "platform/gtk/web_context.hpp"
 #include "platform/gtk/web_sandbox.hpp"
 #include "util/log.hpp"
@@ -42,14 +41,7 @@ WebViewImpl::WebViewImpl(std::shared_ptr<PostQueue> queue, WebViewDescription de
       navigation_(description_.allow_top_navigation),
       report_load_failure_([this](LoadFailure failure) {
         // A refused navigation that fails leaves things as they were.
-        if (navigation_.failed_load_was_refused() || !description_.on_load_failed) return;
-        description_.on_load_failed(std::move(failure));
-      }),
-      relay_([this] {
-        if (view_ == nullptr) return;
-        const std::string next = fmt::format("{}()", relay_next_piece);
-        webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()),
-                                            relay_world, nullptr, nullptr, nullptr, nullptr);
+        if (!navigation_.failed_load_was_refused()) report(failure);
       }),
       scheme_requests_(std::make_shared<SchemeRequests>(queue_, description_.label, description_.schemes)) {}
 
@@ -164,8 +156,11 @@ void WebViewImpl::evaluate(std::string script) {
                            });
 }
 
-void WebViewImpl::evaluate_in_local_page(std::string script) {
-  evaluate(fmt::format("if (window.{} === true) {{\n{}\n}}", local_page_flag, script));
+void WebViewImpl::ask_relay_for_next_piece() {
+  if (view_ == nullptr) return;
+  const std::string next = fmt::format("{}()", relay_next_piece);
+  webkit_web_view_evaluate_javascript(view_, next.c_str(), static_cast<gssize>(next.size()), relay_world,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebViewImpl::run_scripts(const std::vector<std::string>& scripts) {
@@ -235,8 +230,8 @@ PhysicalSize WebViewImpl::size() const {
   if (view_ == nullptr) return {};
   GtkWidget* widget = GTK_WIDGET(view_);
   const double scale = gtk_widget_get_scale_factor(widget);
-  return {static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_width(widget), scale)),
-          static_cast<std::uint32_t>(to_physical(gtk_widget_get_allocated_height(widget), scale))};
+  return to_physical_size(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                          scale);
 }
 
 // ---- messages ------------------------------------------------------------------
@@ -244,14 +239,11 @@ PhysicalSize WebViewImpl::size() const {
 void WebViewImpl::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                     gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  if (impl.view_ == nullptr || !impl.description_.ipc_handler) return;
+  if (impl.view_ == nullptr || !impl.description_.relay_handler) return;
   // A command may close the view while a batch is handed on.
   const auto keep = impl.shared_from_this();
-  for (auto& message : impl.relay_.take(webkit_javascript_result_get_js_value(result))) {
-    if (impl.view_ == nullptr) return;
-    impl.description_.ipc_handler(impl.description_.label, std::move(message.text),
-                                  std::move(message.page_url));
-  }
+  impl.description_.relay_handler(impl.description_.label,
+                                  relay_post(webkit_javascript_result_get_js_value(result)));
 }
 
 void WebViewImpl::on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -279,9 +271,8 @@ void WebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
     return impl.navigation_.main_frame_redirecting(webkit_web_view_get_uri(view));
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const std::string uri = impl.current_url();
-  impl.relay_.reset();
   impl.navigation_.committed(uri);
-  if (impl.description_.on_document_committed) impl.description_.on_document_committed(uri);
+  impl.report(webview_event::DocumentCommitted{uri});
 }
 
 // ---- navigation -----------------------------------------------------------------
@@ -309,9 +300,9 @@ gboolean WebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
         webkit_policy_decision_ignore(decision);
         break;
       }
-      if (main_frame && impl.description_.on_document_accepted) {
-        impl.description_.on_document_accepted(
-            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      if (main_frame) {
+        impl.report(webview_event::DocumentAccepted{
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))});
       }
       webkit_policy_decision_use(decision);
       break;
@@ -329,10 +320,7 @@ void WebViewImpl::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminat
   auto& impl = *static_cast<WebViewImpl*>(self);
   logger()->debug("web content process of `{}` ended (reason {})", impl.description_.label,
                   static_cast<int>(reason));
-  impl.relay_.reset();
-  if (impl.view_ != nullptr && impl.description_.on_content_process_terminated) {
-    impl.description_.on_content_process_terminated();
-  }
+  if (impl.view_ != nullptr) impl.report(webview_event::ContentProcessTerminated{});
 }
 
 void WebViewImpl::on_destroy(GtkWidget*, gpointer self) {

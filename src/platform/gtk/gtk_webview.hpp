@@ -29,7 +29,7 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
 
   const std::string& label() const override { return description_.label; }
   void evaluate(std::string script) override;
-  void evaluate_in_local_page(std::string script) override;
+  void ask_relay_for_next_piece() override;
   std::string current_url() const override;
   void reload() override;
   void load_url(const std::string& url) override;
@@ -66,6 +66,9 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   void connect_signals();
   void run_script(const std::string& script);
   void run_scripts(const std::vector<std::string>& scripts);
+  void report(const WebViewEvent& event) const {
+    if (description_.on_event) description_.on_event(event);
+  }
   void report_drag(DragKind kind, std::vector<std::string> paths = {});
   void reset_drag();
   bool handle_extra_button(GdkEventButton* event);
@@ -93,9 +96,8 @@ class WebViewImpl final : public WebView, public std::enable_shared_from_this<We
   WebKitWebView* view_ = nullptr;                 // null once destroyed
   GObjectRef<WebKitUserContentManager> content_;  // released with the view
   TopNavigationGuard navigation_;
-  // The failures of main-frame loads that were not refused, to the description's hook.
+  // The failures of main-frame loads that were not refused, reported to the shell.
   std::function<void(LoadFailure)> report_load_failure_;
-  MessageRelay relay_;
   std::shared_ptr<SchemeRequests> scheme_requests_;
   DragState drag_;
   ExtraButtons buttons_;

@@ -53,7 +53,7 @@ bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
   }
   (back ? b.back_down : b.forward_down) = press;
 
-  if (!description_.on_extra_button) return true;
+  if (!description_.on_event) return true;
   const auto is_set = [state = event->state](guint mask) { return (state & mask) != 0; };
   ExtraButtonEvent reported;
   reported.pressed = press;
@@ -65,7 +65,7 @@ bool WebViewImpl::handle_extra_button(GdkEventButton* event) {
   reported.screen_position = {event->x_root, event->y_root};
   reported.modifiers = {is_set(GDK_SHIFT_MASK), is_set(GDK_CONTROL_MASK), is_set(GDK_MOD1_MASK),
                         is_set(GDK_META_MASK | GDK_SUPER_MASK)};
-  description_.on_extra_button(reported);
+  report(reported);
   return true;  // the engine does not see these buttons at all
 }
 

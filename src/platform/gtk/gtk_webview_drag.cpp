@@ -30,8 +30,7 @@ std::vector<std::string> file_paths(GtkSelectionData* selection) {
 }  // namespace
 
 void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
-  if (!description_.on_drag) return;
-  description_.on_drag(DragEvent{kind, std::move(paths), drag_.position});
+  report(DragEvent{kind, std::move(paths), drag_.position});
 }
 
 void WebViewImpl::reset_drag() {

@@ -106,8 +106,7 @@ void WindowImpl::build() {
 
   last_scale_ = scale_factor();
   last_theme_ = theme();
-  last_size_ = {static_cast<std::uint32_t>(to_physical(whole_points(d.width), last_scale_)),
-                static_cast<std::uint32_t>(to_physical(whole_points(d.height), last_scale_))};
+  last_size_ = to_physical_size(whole_points(d.width), whole_points(d.height), last_scale_);
 }
 
 void WindowImpl::present() {
@@ -214,8 +213,7 @@ PhysicalSize WindowImpl::inner_size() const {
   gtk_window_get_size(window_, &width, &height);
   height = std::max(0, height - chrome_height());
   const double scale = scale_factor();
-  return {static_cast<std::uint32_t>(to_physical(width, scale)),
-          static_cast<std::uint32_t>(to_physical(height, scale))};
+  return to_physical_size(width, height, scale);
 }
 
 PhysicalSize WindowImpl::outer_size() const {
@@ -225,8 +223,7 @@ PhysicalSize WindowImpl::outer_size() const {
   GdkRectangle frame;
   gdk_window_get_frame_extents(native, &frame);
   const double scale = scale_factor();
-  return {static_cast<std::uint32_t>(to_physical(frame.width, scale)),
-          static_cast<std::uint32_t>(to_physical(frame.height, scale))};
+  return to_physical_size(frame.width, frame.height, scale);
 }
 
 namespace {

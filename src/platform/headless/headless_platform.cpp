@@ -1,7 +1,6 @@
 #include "platform/headless/headless_platform.hpp"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,10 +10,6 @@
 namespace lomir::platform::headless {
 namespace {
 constexpr double title_bar_height = 28.0;  // logical
-
-std::uint32_t to_physical(double logical, double scale) {
-  return static_cast<std::uint32_t>(std::lround(logical * scale));
-}
 }  // namespace
 
 std::vector<Monitor> default_monitors() {
@@ -26,8 +21,11 @@ std::vector<Monitor> default_monitors() {
 
 // ---- web view -------------------------------------------------------------
 
-HeadlessWebView::HeadlessWebView(WebViewDescription description)
-    : description_(std::move(description)), url_(description_.url) {}
+HeadlessWebView::HeadlessWebView(WebViewDescription description, LocalPageRule local_page_rule)
+    : description_(std::move(description)),
+      local_page_rule_(std::move(local_page_rule)),
+      local_page_(local_page_rule_ && local_page_rule_(description_.url)),
+      url_(description_.url) {}
 
 void HeadlessWebView::evaluate(std::string script) {
   // The engine drops a whole script that is not UTF-8; here that is a bug.
@@ -36,9 +34,14 @@ void HeadlessWebView::evaluate(std::string script) {
     std::abort();
   }
   if (gone_) return;
+  static const std::string guard = local_page_guard_start();
+  const bool guarded = script.starts_with(guard) && script.ends_with(local_page_guard_end);
   std::function<void()> hook;
   {
     std::lock_guard lock(mutex_);
+    if (guarded && !local_page_) return;
+    if (guarded)
+      script = script.substr(guard.size(), script.size() - guard.size() - local_page_guard_end.size());
     scripts_.push_back(std::move(script));
     hook = on_evaluate_;
   }
@@ -50,11 +53,17 @@ void HeadlessWebView::on_evaluate(std::function<void()> hook) {
   on_evaluate_ = std::move(hook);
 }
 
-void HeadlessWebView::evaluate_in_local_page(std::string script) { evaluate(std::move(script)); }
-
 void HeadlessWebView::commit(std::string url) {
+  {
+    std::lock_guard lock(mutex_);
+    local_page_ = local_page_rule_ && local_page_rule_(url);
+  }
   set_url(std::move(url));
-  if (description_.on_document_committed) description_.on_document_committed(current_url());
+  report(webview_event::DocumentCommitted{current_url()});
+}
+
+void HeadlessWebView::report(const WebViewEvent& event) {
+  if (description_.on_event) description_.on_event(event);
 }
 
 std::string HeadlessWebView::current_url() const {
@@ -121,16 +130,13 @@ HeadlessWindow::HeadlessWindow(HeadlessPlatform& platform, WindowDescription des
       focused_(description_.focus) {}
 
 PhysicalPosition HeadlessWindow::inner_position() const {
-  return {outer_position_.x,
-          outer_position_.y + static_cast<std::int32_t>(to_physical(title_bar_height, scale_))};
+  return {outer_position_.x, outer_position_.y + to_physical(title_bar_height, scale_)};
 }
 
-PhysicalSize HeadlessWindow::inner_size() const {
-  return {to_physical(width_, scale_), to_physical(height_, scale_)};
-}
+PhysicalSize HeadlessWindow::inner_size() const { return to_physical_size(width_, height_, scale_); }
 
 PhysicalSize HeadlessWindow::outer_size() const {
-  return {to_physical(width_, scale_), to_physical(height_ + title_bar_height, scale_)};
+  return to_physical_size(width_, height_ + title_bar_height, scale_);
 }
 
 std::optional<Monitor> HeadlessWindow::current_monitor() const {
@@ -198,7 +204,7 @@ void HeadlessWindow::close() {
 }
 
 std::shared_ptr<WebView> HeadlessWindow::create_webview(WebViewDescription description) {
-  webview_ = std::make_shared<HeadlessWebView>(std::move(description));
+  webview_ = std::make_shared<HeadlessWebView>(std::move(description), platform_.local_page_rule_);
   webview_->set_size(inner_size());
   return webview_;
 }

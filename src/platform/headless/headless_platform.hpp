@@ -17,14 +17,18 @@ namespace lomir::platform::headless {
 // left, above the origin, with scale 1.5 (negative positions, rounding).
 std::vector<Monitor> default_monitors();
 
+// Whether a document at the URL settles platform::local_page_flag true.
+using LocalPageRule = std::function<bool(const std::string& url)>;
+
 class HeadlessWebView final : public WebView {
  public:
-  explicit HeadlessWebView(WebViewDescription description);
+  HeadlessWebView(WebViewDescription description, LocalPageRule local_page_rule);
   const std::string& label() const override { return description_.label; }
-  // Aborts on a script that is not valid UTF-8.
+  // Aborts on a script that is not valid UTF-8. Of a script guarded by the
+  // local-page flag (local_page_guard_start) the guard is run: what it
+  // holds is recorded while the document is local, and dropped otherwise.
   void evaluate(std::string script) override;
-  // Recorded like any script: the test decides which document it is in.
-  void evaluate_in_local_page(std::string script) override;
+  void ask_relay_for_next_piece() override { ++relay_asks_; }
   std::string current_url() const override;
   void reload() override;
   // Recorded; the test commits whatever document it wants.
@@ -38,9 +42,13 @@ class HeadlessWebView final : public WebView {
   std::vector<std::string> scripts() const;
   std::vector<std::string> take_scripts();
   void set_url(std::string url);
-  // A new main-frame document at `url` takes over.
+  // A new main-frame document at `url` takes over, its local-page flag
+  // settled by the platform's rule.
   void commit(std::string url);
+  // Reports as the engine would (main thread).
+  void report(const WebViewEvent& event);
   int reload_count() const { return reloads_; }
+  int relay_asks() const { return relay_asks_; }
   std::vector<std::string> loaded_urls() const;
   std::vector<std::string> shown_pages() const;
   void set_size(PhysicalSize size);
@@ -51,13 +59,16 @@ class HeadlessWebView final : public WebView {
 
  private:
   WebViewDescription description_;
+  LocalPageRule local_page_rule_;
   mutable std::mutex mutex_;
+  bool local_page_ = false;  // the document's local-page flag
   std::vector<std::string> scripts_;
   std::vector<std::string> shown_pages_;
   std::string url_;
   std::vector<std::string> loaded_urls_;
   PhysicalSize size_{};
   std::atomic<int> reloads_{0};
+  std::atomic<int> relay_asks_{0};
   std::atomic<bool> gone_{false};
   std::function<void()> on_evaluate_;  // guarded by mutex_
 };
@@ -177,6 +188,9 @@ class HeadlessPlatform final : public Platform {
   void end_loop();      // the loop stops; later posts are dropped
   std::shared_ptr<HeadlessWindow> window(const std::string& label) const;
   void fail_next_window(std::string message) { fail_next_window_ = std::move(message); }
+  // Settles the local-page flag of each document web views made from now on
+  // show (none is local without a rule).
+  void set_local_page_rule(LocalPageRule rule) { local_page_rule_ = std::move(rule); }
   void set_cursor(PhysicalPosition p) { cursor_ = p; }
   void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
   std::size_t queued() const;  // posted tasks not yet run
@@ -200,6 +214,7 @@ class HeadlessPlatform final : public Platform {
   PhysicalPosition cursor_{-300, 250};
   std::map<std::string, std::shared_ptr<HeadlessWindow>> windows_;
   std::optional<std::string> fail_next_window_;
+  LocalPageRule local_page_rule_;
   AboutInfo application_facts_;
   std::vector<MenuEntry> menu_bar_;
   MenuActivation menu_activation_;

@@ -7,7 +7,7 @@
 
 #include "config/context.hpp"
 #include "config/settings.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/chosen_platform.hpp"
 #include "util/json.hpp"
 
 namespace lomir::e2e {
@@ -17,7 +17,7 @@ namespace {
 startup::Application build(const std::string& studio_url) {
   auto context = config::make_context();
   context.settings.frontend_url = boost::urls::url(studio_url);
-  auto platform = platform::gtk::make_platform(context.settings.identifier);
+  auto platform = platform::make_chosen_platform(context.settings.identifier);
   return startup::build_application(startup::make_builder(), std::move(context), std::move(platform),
                                     {"app"});
 }
