@@ -145,7 +145,7 @@ TEST_F(MenuCommands, ClicksEndWithThePageThatRegisteredThem) {
   const auto bar = h.platform().menu_bar();
   ASSERT_EQ(bar.size(), 1u);
 
-  h.webview().description().on_document_committed(h.local_origin() + "/other.html");
+  h.webview().report(platform::webview_event::DocumentCommitted{h.local_origin() + "/other.html"});
   h.webview().take_scripts();
   h.platform().choose_menu_entry(bar[0].token);
   h.pump();
