@@ -373,6 +373,8 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
 struct PopupCase {
   const char* keys;
   std::vector<std::string> expected;
+  // Names the case in test lists by the keys pressed.
+  friend void PrintTo(const PopupCase& c, std::ostream* os) { *os << c.keys; }
 };
 
 class PopupMenus : public Menus, public testing::WithParamInterface<PopupCase> {};
