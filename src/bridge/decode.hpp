@@ -9,6 +9,7 @@
 #include "bridge/media_type.hpp"
 #include "bridge/request.hpp"
 #include "platform/platform.hpp"
+#include "shell/relay_reader.hpp"
 #include "util/result.hpp"
 
 namespace lomir::bridge {
@@ -29,7 +30,7 @@ Result<SchemeHead> decode_scheme_head(platform::HeaderList headers, std::string_
 Result<BridgeRequest> decode_scheme_body(SchemeHead head, std::vector<std::uint8_t> body, bool too_large);
 
 // Messages past this are refused undecoded, as bodies past the cap are.
-inline constexpr std::size_t max_message_size = platform::max_page_message;
+inline constexpr std::size_t max_message_size = shell::max_page_message;
 // A document that is not local is only ever refused, and the relay sends its
 // messages in a fixed shape far smaller than this; a longer one is dropped
 // before it is read.

@@ -4,6 +4,7 @@
 
 #include "bridge/embedded_scripts.hpp"
 #include "platform/platform.hpp"
+#include "shell/relay_reader.hpp"
 #include "util/json.hpp"
 #include "util/random.hpp"
 
@@ -92,10 +93,10 @@ TrustScripts render_trust_scripts(std::string_view local_page_test) {
                  {{"LOCAL_PAGE_FLAG", std::string(platform::local_page_flag)}, {"LOCAL_PAGE_TEST", test}}),
       substitute(embedded::relay_js, {{"LOCAL_PAGE_TEST", test},
                                       {"MESSAGE_HANDLER", std::string(platform::page_message_handler)},
-                                      {"MESSAGE_CAP", std::to_string(platform::max_page_message)},
+                                      {"MESSAGE_CAP", std::to_string(shell::max_page_message)},
                                       {"KEY_LENGTH", std::to_string(key_length)},
                                       {"NEXT_PIECE", std::string(platform::relay_next_piece)},
-                                      {"MESSAGE_EVENT", json_string_literal(platform::page_message_event)}}),
+                                      {"MESSAGE_EVENT", json_string_literal(bridge::page_message_event)}}),
       substitute(embedded::navigation_watch_js,
                  {{"NAVIGATION_HANDLER", std::string(platform::navigation_message_handler)}})};
 }
@@ -104,7 +105,7 @@ std::vector<std::string> render_page_scripts(const PageScriptInputs& inputs) {
   std::vector<std::string> scripts;
   scripts.reserve(5);
   scripts.push_back(substitute(embedded::message_port_js,
-                               {{"MESSAGE_EVENT", json_string_literal(platform::page_message_event)}}));
+                               {{"MESSAGE_EVENT", json_string_literal(bridge::page_message_event)}}));
   scripts.emplace_back(embedded::base_js);
   scripts.push_back(render_transport_script(inputs.invoke_key, inputs.remote_key, inputs.os_name));
   scripts.push_back(

@@ -9,6 +9,9 @@
 
 namespace lomir::bridge {
 
+// The page hands a message to the shell by dispatching this DOM event on its
+// window with the message text as `detail`; the relay picks it up.
+inline constexpr std::string_view page_message_event = "lomir:ipc-message";
 // Name of the command the page calls to fetch a large channel payload.
 inline constexpr std::string_view channel_fetch_command = "plugin:__SHELL_CHANNEL__|fetch";
 

@@ -94,18 +94,13 @@ struct SchemeRequest {
   std::function<void(SchemeBodyReceiver)> read_body;
 };
 
-// Messages past this are refused before they reach the shell.
-inline constexpr std::size_t max_page_message = max_scheme_body;
-
 using SchemeHandler = std::function<void(const std::string& webview_label, SchemeRequest, SchemeResponder)>;
-// The page hands a message to the shell by dispatching this DOM event on its
-// window with the message text as `detail`. The message relay among the
-// isolated scripts (bridge/scripts/relay.js, which describes what it posts)
-// picks it up out of the page's reach, in the main frame only, and posts to
-// the engine's message handler `page_message_handler`, which only that world
-// has. The backend hands each post over as it came (RelayPost), and calls
-// `relay_next_piece` in that world when asked (WebView::ask_relay_for_next_piece).
-inline constexpr std::string_view page_message_event = "lomir:ipc-message";
+// The message relay among the isolated scripts (bridge/scripts/relay.js,
+// which describes what it posts) picks the page's messages up out of its
+// reach, in the main frame only, and posts to the engine's message handler
+// `page_message_handler`, which only that world has. The backend hands each
+// post over as it came (RelayPost), and calls `relay_next_piece` in that world
+// when asked (WebView::ask_relay_for_next_piece).
 inline constexpr std::string_view page_message_handler = "ipc";
 inline constexpr std::string_view relay_next_piece = "__lomirRelayNextPiece";
 // The top document's own navigations, announced from the isolated world

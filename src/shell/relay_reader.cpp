@@ -26,7 +26,7 @@ std::vector<RelayReader::Message> RelayReader::take(platform::RelayPost post,
   if (split == std::string_view::npos) return messages;
   // Kept up to one byte past the cap: enough for the shell to refuse it as too large.
   const auto keep = [this](std::string_view piece) {
-    pieces_.append(piece.substr(0, std::min(piece.size(), platform::max_page_message + 1 - pieces_.size())));
+    pieces_.append(piece.substr(0, std::min(piece.size(), max_page_message + 1 - pieces_.size())));
   };
   if (split == 0) {
     // A piece: "\n<length of the whole>\n<piece>".
@@ -35,7 +35,7 @@ std::vector<RelayReader::Message> RelayReader::take(platform::RelayPost post,
     std::size_t length = 0;
     std::from_chars(text.data() + 1, text.data() + length_end, length);
     // The whole is at least as many bytes as it has UTF-16 units.
-    if (pieces_.empty()) pieces_.reserve(std::min(length, platform::max_page_message + 1));
+    if (pieces_.empty()) pieces_.reserve(std::min(length, max_page_message + 1));
     keep(text.substr(length_end + 1));
     ask_next_piece();
     return messages;

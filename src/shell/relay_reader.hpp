@@ -2,6 +2,7 @@
 // What the message relay posts (bridge/scripts/relay.js, which describes its
 // forms), turned into whole page messages, each with the URL its document
 // started with. One reader per web view; main thread.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "platform/platform.hpp"
 
 namespace lomir::shell {
+
+// Messages past this are refused before they reach the shell: as long as the
+// longest request body, so both transports carry the same calls.
+inline constexpr std::size_t max_page_message = platform::max_scheme_body;
 
 class RelayReader {
  public:

@@ -34,7 +34,7 @@ Result<std::shared_ptr<void>> ResourceTable::get_entry(std::uint32_t id, std::ty
 }
 
 Result<void> ResourceTable::close(std::uint32_t id) {
-  // Released, and its close action run, after the lock.
+  // Released after the lock: an object's destructor may take other locks.
   decltype(entries_)::node_type removed;
   {
     std::lock_guard lock(mutex_);
@@ -42,7 +42,6 @@ Result<void> ResourceTable::close(std::uint32_t id) {
     if (it == entries_.end()) return std::unexpected(invalid_resource_id(id));
     removed = entries_.extract(it);
   }
-  if (removed.mapped().on_close) removed.mapped().on_close();
   return {};
 }
 

@@ -3,7 +3,6 @@
 // per window and for the application. Each object is kept with its own type:
 // an id asked for as another type is as unknown as one never handed out.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,11 +21,10 @@ inline constexpr std::size_t max_resources_per_table = 16384;
 
 class ResourceTable {
  public:
-  // Fails when the table is full. `on_close` (may be empty) runs when the
-  // page closes the id, not when the table is cleared.
+  // Fails when the table is full.
   template <typename T>
-  Result<std::uint32_t> add(std::shared_ptr<T> object, std::function<void()> on_close = {}) {
-    return add_entry({std::type_index(typeid(T)), std::move(object), std::move(on_close)});
+  Result<std::uint32_t> add(std::shared_ptr<T> object) {
+    return add_entry({std::type_index(typeid(T)), std::move(object)});
   }
   template <typename T>
   Result<std::shared_ptr<T>> get(std::uint32_t id) const {
@@ -42,7 +40,6 @@ class ResourceTable {
   struct Entry {
     std::type_index type;
     std::shared_ptr<void> object;
-    std::function<void()> on_close;
   };
   Result<std::uint32_t> add_entry(Entry entry);
   Result<std::shared_ptr<void>> get_entry(std::uint32_t id, std::type_index type) const;

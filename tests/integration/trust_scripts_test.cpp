@@ -4,9 +4,11 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "bridge/page_scripts.hpp"
 #include "harness.hpp"
 #include "node_run.hpp"
 #include "platform/platform.hpp"
+#include "shell/relay_reader.hpp"
 #include "util/json.hpp"
 #include "util/random.hpp"
 
@@ -41,9 +43,9 @@ TEST(TrustScripts, TheStudiosWebViewSettlesTrustFirstAndRelaysWhatEachDocumentMa
       {"foreignUrl", "https://elsewhere.test/index.html"},
       {"flag", platform::local_page_flag},
       {"handler", platform::page_message_handler},
-      {"event", platform::page_message_event},
+      {"event", bridge::page_message_event},
       {"nextPiece", platform::relay_next_piece},
-      {"cap", platform::max_page_message},
+      {"cap", shell::max_page_message},
       {"keyLength", key_length},
   });
   // `timeout` guards against a script fault that never settles.

@@ -69,12 +69,12 @@ TEST(RelayReader, PutsPiecesTogetherAndForgetsThemOnReset) {
 // Past the cap only one byte more is kept: enough for the shell to refuse it.
 TEST(RelayReader, KeepsOneBytePastTheCap) {
   RelayReader reader;
-  const std::string piece(platform::max_page_message / 2 + 1, 'x');
+  const std::string piece(max_page_message / 2 + 1, 'x');
   read(reader, text("\n0\n" + piece));
   read(reader, text("\n0\n" + piece));
   const auto read_last = read(reader, text("u\nmore"));
   ASSERT_EQ(read_last.messages.size(), 1u);
-  EXPECT_EQ(read_last.messages[0].second.size(), platform::max_page_message + 1);
+  EXPECT_EQ(read_last.messages[0].second.size(), max_page_message + 1);
 }
 
 }  // namespace

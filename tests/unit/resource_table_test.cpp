@@ -9,9 +9,12 @@ namespace {
 
 TEST(ResourceTable, AddGetCloseClear) {
   ResourceTable table;
-  int closed = 0;
-  auto image = table.add(std::make_shared<int>(1), [&] { ++closed; }).value();
-  auto menu = table.add(std::make_shared<double>(2), [&] { ++closed; }).value();
+  auto image_object = std::make_shared<int>(1);
+  auto menu_object = std::make_shared<double>(2);
+  const std::weak_ptr<int> image_kept = image_object;
+  const std::weak_ptr<double> menu_kept = menu_object;
+  auto image = table.add(std::move(image_object)).value();
+  auto menu = table.add(std::move(menu_object)).value();
   EXPECT_NE(image, menu);
   EXPECT_EQ(*table.get<int>(image).value(), 1);
   EXPECT_EQ(*table.get<const int>(image).value(), 1);
@@ -19,12 +22,13 @@ TEST(ResourceTable, AddGetCloseClear) {
   EXPECT_EQ(table.get<int>(menu).error().message, "The resource id " + std::to_string(menu) + " is invalid.");
 
   EXPECT_TRUE(table.close(image));
-  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(image_kept.expired());
+  EXPECT_FALSE(menu_kept.expired());
   EXPECT_EQ(table.close(image).error().message, "The resource id " + std::to_string(image) + " is invalid.");
   EXPECT_EQ(table.close(7).error().message == "The resource id 7 is invalid.", menu != 7);
 
-  table.clear();  // releases without running close actions
-  EXPECT_EQ(closed, 1);
+  table.clear();
+  EXPECT_TRUE(menu_kept.expired());
   EXPECT_EQ(table.size(), 0u);
 }
 
