@@ -12,11 +12,17 @@ set(allowed_shell "shell/|config/|${seam}|util/")
 set(allowed_bridge "bridge/|shell/|config/|${seam}|util/")
 set(allowed_commands "commands/|bridge/|shell/|config/|${seam}|util/")
 set(allowed_startup "startup/|commands/|bridge/|shell/|config/|${seam}|util/")
-set(allowed_gtk "platform/gtk/|${seam}|util/")
+# The real backends share GLib's pieces and the engine's; each keeps its
+# toolkit code to itself.
+set(allowed_glib "platform/glib/|${seam}|util/")
+set(allowed_webkitgtk "platform/webkitgtk/|platform/glib/|${seam}|util/")
+set(allowed_gtk3 "platform/gtk3/|platform/webkitgtk/|platform/glib/|${seam}|util/")
+set(allowed_gtk4 "platform/gtk4/|platform/webkitgtk/|platform/glib/|${seam}|util/")
 set(allowed_headless "platform/headless/|${seam}|util/")
 
 set(failures "")
-foreach(layer util config shell bridge commands startup platform/gtk platform/headless)
+foreach(layer util config shell bridge commands startup platform/glib platform/webkitgtk platform/gtk3 platform/gtk4
+              platform/headless)
   get_filename_component(key ${layer} NAME)
   file(GLOB_RECURSE files ${SRC}/${layer}/*.cpp ${SRC}/${layer}/*.hpp)
   foreach(file ${files})

@@ -14,7 +14,7 @@
 #include "harness/notice_bar.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk3/gtk_window.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Clicks the centre of `widget`, in the main window `id`, as a user would.
 bool click_widget(FullApp& app, XWindowId id, GtkWidget* widget) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk::WindowImpl>(app.main_window());
+  const auto window = std::dynamic_pointer_cast<platform::gtk3::WindowImpl>(app.main_window());
   int x = 0;
   int y = 0;
   return gtk_widget_translate_coordinates(widget, GTK_WIDGET(window->native_window()),

@@ -9,7 +9,7 @@
 #include "harness/main_loop.hpp"
 #include "harness/notice_bar.hpp"
 #include "harness/test_server.hpp"
-#include "platform/gtk/web_context.hpp"
+#include "platform/webkitgtk/web_context.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -58,8 +58,8 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
     TestServer provider;
     // This run's certificate, trusted as a studio's own would be.
     if (journey.https)
-      webkit_web_context_allow_tls_certificate_for_host(platform::gtk::web_context(), studio.certificate(),
-                                                        "127.0.0.1");
+      webkit_web_context_allow_tls_certificate_for_host(platform::webkitgtk::web_context(),
+                                                        studio.certificate(), "127.0.0.1");
     FullApp app{studio};
     Timers timers;
     const std::string meta =

@@ -10,7 +10,7 @@
 
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk3/gtk_platform.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -54,7 +54,7 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto platform = platform::gtk::make_platform("example.maker.lomir");
+    auto platform = platform::gtk3::make_platform("example.maker.lomir");
     TestServer server;
     Timers timers;
     server.add_page("/",

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/gtk/glib_holders.hpp"
+#include "platform/glib/glib_holders.hpp"
 
-namespace lomir::platform::gtk {
+namespace lomir::platform::glib {
 namespace {
 
 guint references(gpointer object) { return G_OBJECT(object)->ref_count; }
@@ -109,4 +109,4 @@ TEST(GHandOff, AnAttachedOwnerIsFoundOnItsObjectAndLivesAsLongAsIt) {
 }
 
 }  // namespace
-}  // namespace lomir::platform::gtk
+}  // namespace lomir::platform::glib

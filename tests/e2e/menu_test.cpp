@@ -13,8 +13,8 @@
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
-#include "platform/gtk/gtk_menu.hpp"
-#include "platform/gtk/gtk_platform.hpp"
+#include "platform/gtk3/gtk_menu.hpp"
+#include "platform/gtk3/gtk_platform.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -149,7 +149,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto parsed = commands::menu::parse_accelerator(c.text);
-    const auto mapped = parsed ? platform::gtk::to_gdk_accelerator(*parsed) : std::nullopt;
+    const auto mapped = parsed ? platform::gtk3::to_gdk_accelerator(*parsed) : std::nullopt;
     if (c.key == 0) {
       EXPECT_FALSE(mapped.has_value());
       continue;
@@ -165,10 +165,10 @@ TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   ASSERT_NE(theme, nullptr);
-  EXPECT_EQ(platform::gtk::freedesktop_icon("NoSuchIcon"), nullptr);
+  EXPECT_EQ(platform::gtk3::freedesktop_icon("NoSuchIcon"), nullptr);
   for (const auto name : platform::system_icon_names) {
     SCOPED_TRACE(std::string(name));
-    const char* icon = platform::gtk::freedesktop_icon(name);
+    const char* icon = platform::gtk3::freedesktop_icon(name);
     ASSERT_NE(icon, nullptr);
     GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
     EXPECT_NE(info, nullptr) << icon;
@@ -211,7 +211,7 @@ class Menus : public testing::Test {
     });
   }
 
-  std::unique_ptr<platform::Platform> platform = platform::gtk::make_platform("example.maker.lomir");
+  std::unique_ptr<platform::Platform> platform = platform::gtk3::make_platform("example.maker.lomir");
   TestServer server;
   Timers timers;
   std::shared_ptr<platform::Window> window;

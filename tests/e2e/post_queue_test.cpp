@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gtk/post_queue.hpp"
+#include "platform/glib/post_queue.hpp"
 
-namespace lomir::platform::gtk {
+namespace lomir::platform::glib {
 namespace {
 
 // Runs the default context until `done` holds, or a generous minute passes.
@@ -103,4 +103,4 @@ TEST(PostQueue, ClosedQueueRunsNothing) {
 }
 
 }  // namespace
-}  // namespace lomir::platform::gtk
+}  // namespace lomir::platform::glib

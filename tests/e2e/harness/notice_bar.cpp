@@ -1,13 +1,13 @@
 #include "harness/notice_bar.hpp"
 
-#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk3/gtk_window.hpp"
 
 namespace lomir::e2e {
 
 namespace {
 
 GtkWindow* main_gtk_window(FullApp& app) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk::WindowImpl>(app.main_window());
+  const auto window = std::dynamic_pointer_cast<platform::gtk3::WindowImpl>(app.main_window());
   return window ? window->native_window() : nullptr;
 }
 
