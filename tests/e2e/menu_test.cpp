@@ -13,8 +13,8 @@
 #include "harness/main_loop.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
-#include "platform/gtk3/gtk_menu.hpp"
 #include "platform/gtk3/gtk_platform.hpp"
+#include "platform/webkitgtk/menu_content.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -140,7 +140,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
       {"PrintScreen", GDK_KEY_Print, none},
       {"VolumeMute", GDK_KEY_AudioMute, none},
       {"Nonsense", 0, none},
-      {"Shift+Alt+ArrowUp", GDK_KEY_Up, GDK_SHIFT_MASK | GDK_MOD1_MASK},
+      {"Shift+Alt+ArrowUp", GDK_KEY_Up, GDK_SHIFT_MASK | platform::webkitgtk::kAltMask},
       {"CmdOrCtrl+Shift+S", GDK_KEY_s, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
       // Command is the primary modifier, Ctrl on Linux; with Control too it is Super.
       {"Cmd+Q", GDK_KEY_q, GDK_CONTROL_MASK},
@@ -149,7 +149,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto parsed = commands::menu::parse_accelerator(c.text);
-    const auto mapped = parsed ? platform::gtk3::to_gdk_accelerator(*parsed) : std::nullopt;
+    const auto mapped = parsed ? platform::webkitgtk::to_gdk_accelerator(*parsed) : std::nullopt;
     if (c.key == 0) {
       EXPECT_FALSE(mapped.has_value());
       continue;
@@ -165,10 +165,10 @@ TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   ASSERT_NE(theme, nullptr);
-  EXPECT_EQ(platform::gtk3::freedesktop_icon("NoSuchIcon"), nullptr);
+  EXPECT_EQ(platform::webkitgtk::freedesktop_icon("NoSuchIcon"), nullptr);
   for (const auto name : platform::system_icon_names) {
     SCOPED_TRACE(std::string(name));
-    const char* icon = platform::gtk3::freedesktop_icon(name);
+    const char* icon = platform::webkitgtk::freedesktop_icon(name);
     ASSERT_NE(icon, nullptr);
     GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
     EXPECT_NE(info, nullptr) << icon;
