@@ -321,6 +321,8 @@ struct Popup {
   std::function<void()> dismissed;
   glib::GObjectRef<GtkWidget> popover;
   glib::GObjectRef<GtkWidget> view;
+  glib::GObjectRef<GtkWidget> root;  // the window, whose focus moves into the menu
+  gulong focus_handler = 0;
   gulong closed_handler = 0;
   gulong view_destroy_handler = 0;
   bool done = false;
@@ -329,6 +331,7 @@ struct Popup {
 gboolean finish_popup(gpointer data) {
   const auto popup = glib::GHandOff<Popup>::take(data);
   g_signal_handler_disconnect(popup->popover.get(), popup->closed_handler);
+  if (popup->focus_handler != 0) g_signal_handler_disconnect(popup->root.get(), popup->focus_handler);
   if (popup->view_destroy_handler != 0)
     g_signal_handler_disconnect(popup->view.get(), popup->view_destroy_handler);
   if (gtk_widget_get_parent(popup->popover.get()) != nullptr) gtk_widget_unparent(popup->popover.get());
@@ -350,6 +353,26 @@ void on_view_destroy(GtkWidget*, gpointer data) {
   popup->view_destroy_handler = 0;
   if (gtk_widget_get_parent(popup->popover.get()) != nullptr) gtk_widget_unparent(popup->popover.get());
   on_popup_closed(nullptr, popup);
+}
+
+// Takes the chosen look off whatever GTK chose under `widget`.
+void unselect_all(GtkWidget* widget) {
+  gtk_widget_unset_state_flags(widget, GTK_STATE_FLAG_SELECTED);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    unselect_all(child);
+  }
+}
+
+// GTK shows the item it chose first as chosen only when it first chooses
+// it; after unselect_all, an item the keys move to shows as chosen here.
+void on_focus_moved(GObject* root, GParamSpec*, gpointer data) {
+  auto* popup = static_cast<Popup*>(data);
+  GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(root));
+  if (focus != nullptr && focus != popup->popover.get() &&
+      gtk_widget_is_ancestor(focus, popup->popover.get())) {
+    gtk_widget_set_state_flags(focus, GTK_STATE_FLAG_SELECTED, FALSE);
+  }
 }
 
 // Where the pointer is over `view`, in the view's coordinates; the origin
@@ -410,6 +433,7 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   const auto model = glib::GObjectRef<GMenu>::adopt(builder.fill(menu));
   GtkWidget* popover =
       gtk_popover_menu_new_from_model_full(G_MENU_MODEL(model.get()), GTK_POPOVER_MENU_NESTED);
+  place_rows(builder, popover);
   gtk_widget_insert_action_group(popover, kActionGroup, G_ACTION_GROUP(actions.get()));
   gtk_widget_set_parent(popover, view);
 
@@ -429,6 +453,14 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   popup->closed_handler = g_signal_connect(popover, "closed", G_CALLBACK(on_popup_closed), popup);
   popup->view_destroy_handler = g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), popup);
   gtk_popover_popup(GTK_POPOVER(popover));
+  // The menu opens with no item chosen: the first Down key chooses the
+  // first item, as in GTK 3's menus.
+  gtk_widget_set_focusable(popover, TRUE);
+  gtk_widget_grab_focus(popover);
+  unselect_all(popover);
+  popup->root = glib::GObjectRef<GtkWidget>::ref(GTK_WIDGET(gtk_widget_get_root(view)));
+  popup->focus_handler =
+      g_signal_connect(popup->root.get(), "notify::focus-widget", G_CALLBACK(on_focus_moved), popup);
   if (!gtk_widget_get_visible(popover)) on_popup_closed(GTK_POPOVER(popover), popup);
 }
 
