@@ -6,13 +6,21 @@ namespace lomir::platform::webkitgtk {
 
 namespace {
 
+// A media document's first load, which the engine starts again as a media load.
+bool is_media_restart(const GError* error) {
+#if LOMIR_WEBKIT_API == 60
+  return g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
+#else
+  return g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+#endif
+}
+
 bool is_no_failure(const GError* error) {
   return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
          g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
          g_error_matches(error, WEBKIT_POLICY_ERROR,
                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) ||
-         error->domain == WEBKIT_DOWNLOAD_ERROR;
+         is_media_restart(error) || error->domain == WEBKIT_DOWNLOAD_ERROR;
 }
 
 bool is_no_connection(const GError* error) {

@@ -1,0 +1,95 @@
+#include "platform/gtk4/gtk_webview.hpp"
+
+#include "platform/webkitgtk/web_sandbox.hpp"
+
+namespace lomir::platform::gtk4 {
+
+namespace {
+
+// What the page area shows in place of a web view while the sandbox is refused.
+GtkWidget* make_sandbox_notice(const std::string& refusal) {
+  GtkWidget* label = gtk_label_new(refusal.c_str());
+  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
+  return label;
+}
+
+// Shows `widget` in all the space `parent` leaves.
+void fill(GtkBox* parent, GtkWidget* widget) {
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  gtk_box_append(parent, widget);
+}
+
+}  // namespace
+
+std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<glib::PostQueue> queue, GtkBox* parent,
+                                                 WebViewDescription description) {
+  auto impl = std::make_shared<WebViewImpl>(std::move(queue), std::move(description));
+  impl->build(parent);
+  return impl;
+}
+
+void WebViewImpl::build(GtkBox* parent) {
+  WebKitWebView* view = build_view();
+  if (view == nullptr) {
+    // No web process starts: the page area says why instead.
+    GtkWidget* notice = make_sandbox_notice(*webkitgtk::sandbox_refusal());
+    attach_to(notice);
+    fill(parent, notice);
+    return;
+  }
+  connect_input_controllers();
+  fill(parent, GTK_WIDGET(view));
+  start();
+}
+
+void WebViewImpl::connect_input_controllers() {
+  GtkWidget* view = GTK_WIDGET(native_view());
+  // In the capture phase, ahead of the engine's own controllers, which
+  // these may keep an event from.
+  // The back and forward buttons as plain events: a gesture claiming them
+  // would cancel the engine's gesture for a button held meanwhile (a mouse
+  // has one event sequence for all its buttons).
+  GtkEventController* buttons = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+  g_signal_connect(buttons, "event", G_CALLBACK(on_button_event), this);
+  gtk_widget_add_controller(view, buttons);
+
+  GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  gtk_drop_target_set_preload(drop, TRUE);  // the paths come with enter
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
+  g_signal_connect(drop, "accept", G_CALLBACK(on_drop_accept), this);
+  g_signal_connect(drop, "enter", G_CALLBACK(on_drop_enter), this);
+  g_signal_connect(drop, "motion", G_CALLBACK(on_drop_motion), this);
+  g_signal_connect(drop, "notify::value", G_CALLBACK(on_drop_value), this);
+  g_signal_connect(drop, "leave", G_CALLBACK(on_drop_leave), this);
+  g_signal_connect(drop, "drop", G_CALLBACK(on_drop), this);
+  gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(drop));
+}
+
+void WebViewImpl::native_view_destroyed() { reset_drag(); }
+
+PhysicalPosition WebViewImpl::position() const {
+  if (!alive()) return {};
+  GtkWidget* widget = GTK_WIDGET(native_view());
+  double x = 0;
+  double y = 0;
+  // Within the window's page area, which the view fills.
+  GtkWidget* area = gtk_widget_get_parent(widget);
+  gtk_widget_translate_coordinates(widget, area != nullptr ? area : widget, 0, 0, &x, &y);
+  const double scale = gtk_widget_get_scale_factor(widget);
+  return {to_physical(x, scale), to_physical(y, scale)};
+}
+
+PhysicalSize WebViewImpl::size() const {
+  if (!alive()) return {};
+  GtkWidget* widget = GTK_WIDGET(native_view());
+  const double scale = gtk_widget_get_scale_factor(widget);
+  return to_physical_size(gtk_widget_get_width(widget), gtk_widget_get_height(widget), scale);
+}
+
+}  // namespace lomir::platform::gtk4

@@ -1,0 +1,72 @@
+#pragma once
+// A web view on GTK 4: the engine's view (webkitgtk::EngineView) placed in a
+// window's page area, with its geometry, the back and forward mouse
+// buttons and file drops, which the engine does not handle.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "platform/glib/post_queue.hpp"
+#include "platform/platform.hpp"
+#include "platform/webkitgtk/engine_view.hpp"
+
+namespace lomir::platform::gtk4 {
+
+class WebViewImpl final : public webkitgtk::EngineView {
+ public:
+  // Builds the view into `parent` (filling what the box leaves) and loads the URL.
+  static std::shared_ptr<WebViewImpl> create(std::shared_ptr<glib::PostQueue> queue, GtkBox* parent,
+                                             WebViewDescription description);
+  using EngineView::EngineView;
+
+  PhysicalPosition position() const override;
+  PhysicalSize size() const override;
+
+ private:
+  struct DragState {
+    bool active = false;   // a file drag is over the view
+    bool entered = false;  // enter was reported
+    LogicalPosition position;
+    std::vector<std::string> paths;
+    guint leave_source = 0;
+  };
+  // X11 numbers the back and forward buttons 8 and 9.
+  static constexpr guint kBackButton = 8, kForwardButton = 9;
+  struct ExtraButtons {
+    bool back_down = false, forward_down = false;
+    guint last_button = 0;
+    guint32 last_time = 0;
+    double last_x = 0, last_y = 0;
+    int click_count = 0;
+  };
+
+  void build(GtkBox* parent);
+  void connect_input_controllers();
+  void native_view_destroyed() override;
+  void report_drag(DragKind kind, std::vector<std::string> paths = {});
+  void reset_drag();
+  void files_arrived(const GValue* value);
+  bool handle_extra_button(GdkEvent* event);
+  // Where a surface position lies in the view, and on the screen.
+  LogicalPosition in_view(double surface_x, double surface_y) const;
+  LogicalPosition on_screen(double surface_x, double surface_y) const;
+
+  static gboolean on_button_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self);
+  static gboolean on_drop_accept(GtkDropTarget*, GdkDrop*, gpointer self);
+  static GdkDragAction on_drop_enter(GtkDropTarget*, double x, double y, gpointer self);
+  static GdkDragAction on_drop_motion(GtkDropTarget*, double x, double y, gpointer self);
+  static void on_drop_value(GtkDropTarget*, GParamSpec*, gpointer self);
+  static void on_drop_leave(GtkDropTarget*, gpointer self);
+  static gboolean on_drop(GtkDropTarget*, const GValue* value, double x, double y, gpointer self);
+  static gboolean on_drag_leave_settled(gpointer self);
+
+  DragState drag_;
+  // The last drag from elsewhere that carried no files: the engine's. Only
+  // compared, never used.
+  const GdkDrop* page_drop_ = nullptr;
+  ExtraButtons buttons_;
+};
+
+}  // namespace lomir::platform::gtk4
