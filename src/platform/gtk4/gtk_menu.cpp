@@ -364,13 +364,19 @@ void unselect_all(GtkWidget* widget) {
   }
 }
 
-// GTK shows the item it chose first as chosen only when it first chooses
-// it; after unselect_all, an item the keys move to shows as chosen here.
+// The keyboard stays with the open menu, as GTK 3's menu grabs it: the web
+// view takes the focus back once the engine has handled the click that
+// asked for the menu, often after the menu opened. And GTK shows the item
+// it chose first as chosen only when it first chooses it: after
+// unselect_all, an item the keys move to shows as chosen here.
 void on_focus_moved(GObject* root, GParamSpec*, gpointer data) {
   auto* popup = static_cast<Popup*>(data);
+  if (popup->done) return;
+  GtkWidget* menu = popup->popover.get();
   GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(root));
-  if (focus != nullptr && focus != popup->popover.get() &&
-      gtk_widget_is_ancestor(focus, popup->popover.get())) {
+  if (focus == nullptr || (focus != menu && !gtk_widget_is_ancestor(focus, menu))) {
+    gtk_widget_grab_focus(menu);
+  } else if (focus != menu) {
     gtk_widget_set_state_flags(focus, GTK_STATE_FLAG_SELECTED, FALSE);
   }
 }
