@@ -277,13 +277,15 @@ struct Builder {
   }
 
   // The bar's menus. A bar shows submenus only: an item of its own level
-  // still gets its shortcut but no place.
-  GMenu* fill_bar(const std::vector<MenuEntry>& entries) {
+  // still gets its shortcut but no place. `enabled` gets whether each
+  // menu shown opens.
+  GMenu* fill_bar(const std::vector<MenuEntry>& entries, std::vector<bool>& enabled) {
     GMenu* menu = g_menu_new();
     for (const webkitgtk::MenuSection& run : webkitgtk::menu_sections(entries)) {
       for (const MenuEntry* entry : run) {
         if (entry->kind == MenuEntry::Kind::submenu) {
           append(menu, *entry, true);
+          enabled.push_back(entry->enabled);
         } else {
           g_object_unref(build(*entry));
         }
@@ -413,9 +415,17 @@ void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
   const auto actions = glib::GObjectRef<GSimpleActionGroup>::adopt(g_simple_action_group_new());
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   Builder builder{std::move(services), &window, actions.get(), GTK_SHORTCUT_CONTROLLER(shortcuts), 0, {}};
-  const auto model = glib::GObjectRef<GMenu>::adopt(builder.fill_bar(menu));
+  std::vector<bool> enabled;
+  const auto model = glib::GObjectRef<GMenu>::adopt(builder.fill_bar(menu, enabled));
   GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(model.get()));
   place_rows(builder, bar);
+  // The bar's items, one for each menu in order: a disabled menu's is greyed
+  // and does not open.
+  std::size_t index = 0;
+  for (GtkWidget* item = gtk_widget_get_first_child(bar); item != nullptr && index < enabled.size();
+       item = gtk_widget_get_next_sibling(item)) {
+    gtk_widget_set_sensitive(item, enabled[index++]);
+  }
   gtk_widget_insert_action_group(bar, kActionGroup, G_ACTION_GROUP(actions.get()));
   window.set_menu_bar(bar, shortcuts);
 }
