@@ -330,12 +330,19 @@ struct Popup {
   bool done = false;
 };
 
+// A widget that went drops its handlers itself.
+void disconnect(gpointer instance, gulong& handler) {
+  if (instance != nullptr && handler != 0 && g_signal_handler_is_connected(instance, handler)) {
+    g_signal_handler_disconnect(instance, handler);
+  }
+  handler = 0;
+}
+
 gboolean finish_popup(gpointer data) {
   const auto popup = glib::GHandOff<Popup>::take(data);
-  g_signal_handler_disconnect(popup->popover.get(), popup->closed_handler);
-  if (popup->focus_handler != 0) g_signal_handler_disconnect(popup->root.get(), popup->focus_handler);
-  if (popup->view_destroy_handler != 0)
-    g_signal_handler_disconnect(popup->view.get(), popup->view_destroy_handler);
+  disconnect(popup->popover.get(), popup->closed_handler);
+  disconnect(popup->root.get(), popup->focus_handler);
+  disconnect(popup->view.get(), popup->view_destroy_handler);
   if (gtk_widget_get_parent(popup->popover.get()) != nullptr) gtk_widget_unparent(popup->popover.get());
   if (popup->dismissed) popup->dismissed();
   return G_SOURCE_REMOVE;
@@ -351,8 +358,7 @@ void on_popup_closed(GtkPopover*, gpointer data) {
 // A popover must leave its parent before the parent goes.
 void on_view_destroy(GtkWidget*, gpointer data) {
   auto* popup = static_cast<Popup*>(data);
-  g_signal_handler_disconnect(popup->view.get(), popup->view_destroy_handler);
-  popup->view_destroy_handler = 0;
+  disconnect(popup->view.get(), popup->view_destroy_handler);
   if (gtk_widget_get_parent(popup->popover.get()) != nullptr) gtk_widget_unparent(popup->popover.get());
   on_popup_closed(nullptr, popup);
 }
