@@ -15,7 +15,7 @@
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "platform/chosen_platform.hpp"
-#include "platform/gtk3/gtk_menu.hpp"
+#include "platform/webkitgtk/menu_content.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -95,7 +95,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
       {"PrintScreen", GDK_KEY_Print, none},
       {"VolumeMute", GDK_KEY_AudioMute, none},
       {"Nonsense", 0, none},
-      {"Shift+Alt+ArrowUp", GDK_KEY_Up, GDK_SHIFT_MASK | GDK_MOD1_MASK},
+      {"Shift+Alt+ArrowUp", GDK_KEY_Up, GDK_SHIFT_MASK | platform::webkitgtk::kAltMask},
       {"CmdOrCtrl+Shift+S", GDK_KEY_s, GDK_CONTROL_MASK | GDK_SHIFT_MASK},
       // Command is the primary modifier, Ctrl on Linux; with Control too it is Super.
       {"Cmd+Q", GDK_KEY_q, GDK_CONTROL_MASK},
@@ -104,7 +104,7 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto parsed = commands::menu::parse_accelerator(c.text);
-    const auto mapped = parsed ? platform::gtk3::to_gdk_accelerator(*parsed) : std::nullopt;
+    const auto mapped = parsed ? platform::webkitgtk::to_gdk_accelerator(*parsed) : std::nullopt;
     if (c.key == 0) {
       EXPECT_FALSE(mapped.has_value());
       continue;
@@ -117,10 +117,10 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
 
 // Every named system icon shows an icon of the default theme, at menu size.
 TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
-  EXPECT_EQ(platform::gtk3::freedesktop_icon("NoSuchIcon"), nullptr);
+  EXPECT_EQ(platform::webkitgtk::freedesktop_icon("NoSuchIcon"), nullptr);
   for (const auto name : platform::system_icon_names) {
     SCOPED_TRACE(std::string(name));
-    const char* icon = platform::gtk3::freedesktop_icon(name);
+    const char* icon = platform::webkitgtk::freedesktop_icon(name);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(theme_has_icon(icon)) << icon;
   }

@@ -1,11 +1,6 @@
 #include "platform/gtk3/gtk_menu.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include <webkit2/webkit2.h>
@@ -13,168 +8,19 @@
 #include "platform/glib/glib_holders.hpp"
 #include "platform/glib/pixbuf.hpp"
 #include "platform/gtk3/gtk_window.hpp"
+#include "platform/webkitgtk/about_panel.hpp"
+#include "platform/webkitgtk/menu_content.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk3 {
 
-namespace {
+using webkitgtk::freedesktop_icon;
+using webkitgtk::GdkAccelerator;
+using webkitgtk::to_gdk_accelerator;
 
-// A page-given coordinate as a widget one: whatever the page sent, within
-// what a window system can address (X11 coordinates are 16-bit).
-int view_coordinate(double value) {
-  constexpr double limit = 32767;
-  return std::isfinite(value) ? static_cast<int>(std::clamp(value, -limit, limit)) : 0;
-}
+namespace {
 
 constexpr int kIconHeight = 18;
-
-// A key in the canonical spelling of accelerator texts ("A", "5", "Num5",
-// "F13", "Comma", "PageUp" ...); 0 for a key without a GDK counterpart.
-guint key_of(std::string_view name) {
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
-    return GDK_KEY_a + static_cast<guint>(name[0] - 'A');
-  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
-    return GDK_KEY_0 + static_cast<guint>(name[0] - '0');
-  // Keypad keys stand for the characters they type, so Ctrl+Num5 fires on
-  // either 5 key.
-  if (name.size() == 4 && name.starts_with("Num") && name[3] >= '0' && name[3] <= '9')
-    return GDK_KEY_0 + static_cast<guint>(name[3] - '0');
-  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0') {
-    const std::string digits(name.substr(1));
-    const int n = std::atoi(digits.c_str());
-    if (n >= 1 && n <= 24 && std::to_string(n) == digits) return GDK_KEY_F1 + static_cast<guint>(n - 1);
-  }
-  static constexpr std::array<std::pair<std::string_view, guint>, 38> kNamed{{
-      {"Backquote", GDK_KEY_grave},
-      {"Backslash", GDK_KEY_backslash},
-      {"BracketLeft", GDK_KEY_bracketleft},
-      {"BracketRight", GDK_KEY_bracketright},
-      {"Comma", GDK_KEY_comma},
-      {"Equal", GDK_KEY_equal},
-      {"Minus", GDK_KEY_minus},
-      {"Period", GDK_KEY_period},
-      {"Quote", GDK_KEY_apostrophe},
-      {"Semicolon", GDK_KEY_semicolon},
-      {"Slash", GDK_KEY_slash},
-      {"Backspace", GDK_KEY_BackSpace},
-      {"CapsLock", GDK_KEY_Caps_Lock},
-      {"Enter", GDK_KEY_Return},
-      {"Space", GDK_KEY_space},
-      {"Tab", GDK_KEY_Tab},
-      {"Delete", GDK_KEY_Delete},
-      {"End", GDK_KEY_End},
-      {"Home", GDK_KEY_Home},
-      {"Insert", GDK_KEY_Insert},
-      {"PageDown", GDK_KEY_Page_Down},
-      {"PageUp", GDK_KEY_Page_Up},
-      {"PrintScreen", GDK_KEY_Print},
-      {"ScrollLock", GDK_KEY_Scroll_Lock},
-      {"Escape", GDK_KEY_Escape},
-      {"Up", GDK_KEY_Up},
-      {"Down", GDK_KEY_Down},
-      {"Left", GDK_KEY_Left},
-      {"Right", GDK_KEY_Right},
-      {"NumAdd", GDK_KEY_plus},
-      {"NumDecimal", GDK_KEY_period},
-      {"NumDivide", GDK_KEY_slash},
-      {"NumEnter", GDK_KEY_Return},
-      {"NumEqual", GDK_KEY_equal},
-      {"NumMultiply", GDK_KEY_asterisk},
-      {"NumSubtract", GDK_KEY_minus},
-      {"NumLock", GDK_KEY_Num_Lock},
-      {"AudioVolumeUp", GDK_KEY_AudioRaiseVolume},
-  }};
-  for (const auto& [canonical, key] : kNamed) {
-    if (canonical == name) return key;
-  }
-  if (name == "AudioVolumeDown") return GDK_KEY_AudioLowerVolume;
-  if (name == "AudioVolumeMute") return GDK_KEY_AudioMute;
-  return 0;
-}
-
-// Hiding applications and the services menu have no counterpart here.
-bool shown_here(const MenuEntry& entry) {
-  if (entry.kind != MenuEntry::Kind::predefined) return true;
-  switch (entry.action) {
-    case PredefinedAction::hide:
-    case PredefinedAction::hide_others:
-    case PredefinedAction::services:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// The icon a desktop theme has for each of the seam's system_icon_names,
-// under the freedesktop naming (a name only the symbolic set of the default
-// theme has carries "-symbolic").
-constexpr std::pair<std::string_view, const char*> freedesktop_icons[] = {
-    {"Add", "list-add"},
-    {"Remove", "list-remove"},
-    {"Caution", "dialog-warning"},
-    {"Info", "dialog-information"},
-    {"InvalidDataFreestanding", "dialog-error"},
-    {"Folder", "folder"},
-    {"FolderSmart", "folder-saved-search"},
-    {"Computer", "computer"},
-    {"Network", "network-workgroup"},
-    {"Home", "go-home"},
-    {"GoLeft", "go-previous"},
-    {"GoRight", "go-next"},
-    {"FollowLinkFreestanding", "go-jump"},
-    {"Refresh", "view-refresh"},
-    {"RefreshFreestanding", "view-refresh"},
-    {"StopProgress", "process-stop"},
-    {"StopProgressFreestanding", "process-stop"},
-    {"TrashEmpty", "user-trash"},
-    {"TrashFull", "user-trash-full"},
-    {"User", "avatar-default"},
-    {"UserGuest", "avatar-default"},
-    {"UserAccounts", "system-users"},
-    {"UserGroup", "system-users"},
-    {"Everyone", "system-users"},
-    {"LockLocked", "changes-prevent"},
-    {"LockUnlocked", "changes-allow"},
-    {"EnterFullScreen", "view-fullscreen"},
-    {"ExitFullScreen", "view-restore"},
-    {"Bookmarks", "user-bookmarks"},
-    {"PreferencesGeneral", "preferences-system"},
-    {"Advanced", "preferences-other"},
-    {"ListView", "view-list-symbolic"},
-    {"IconView", "view-grid-symbolic"},
-    {"Bluetooth", "bluetooth-symbolic"},
-    {"FontPanel", "preferences-desktop-font"},
-    {"StatusAvailable", "user-available"},
-    {"StatusPartiallyAvailable", "user-away"},
-    {"StatusUnavailable", "user-busy"},
-    {"StatusNone", "user-offline"},
-    {"MenuOnState", "object-select-symbolic"},
-    {"MenuMixedState", "checkbox-mixed-symbolic"},
-    {"ColorPanel", "preferences-color-symbolic"},
-    {"ColumnView", "view-dual-symbolic"},
-    {"FlowView", "view-paged-symbolic"},
-    {"FolderBurnable", "media-optical"},
-    {"IChatTheater", "camera-web"},
-    {"LeftFacingTriangle", "pan-start-symbolic"},
-    {"RightFacingTriangle", "pan-end-symbolic"},
-    {"MobileMe", "folder-remote"},
-    {"MultipleDocuments", "emblem-documents-symbolic"},
-    {"Path", "mark-location-symbolic"},
-    {"QuickLook", "view-reveal-symbolic"},
-    {"RevealFreestanding", "edit-find"},
-    {"Share", "send-to-symbolic"},
-    {"Slideshow", "x-office-presentation"},
-    {"SmartBadge", "emblem-system-symbolic"},
-};
-
-}  // namespace
-
-const char* freedesktop_icon(std::string_view name) {
-  auto it = std::ranges::find(freedesktop_icons, name, &std::pair<std::string_view, const char*>::first);
-  return it == std::end(freedesktop_icons) ? nullptr : it->second;
-}
-
-namespace {
 
 GtkWidget* icon_image(const MenuEntry& entry) {
   if (entry.icon) {
@@ -204,54 +50,10 @@ struct ItemAction {
   std::optional<AboutInfo> about;
 };
 
-// A record's fields, with the application's own name, version and icon
-// where it leaves them out.
-AboutInfo about_to_show(const std::optional<AboutInfo>& record, const AboutInfo& defaults) {
-  AboutInfo info = record.value_or(AboutInfo{});
-  if (!info.name) info.name = defaults.name;
-  if (!info.version && !info.short_version) info.version = defaults.version;
-  if (!info.icon) info.icon = defaults.icon;
-  return info;
-}
-
-void show_about(GtkWindow* parent, const AboutInfo& info) {
-  GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
-  const char* program = info.name ? info.name->c_str() : g_get_application_name();
-  if (info.version || info.short_version) {
-    gtk_about_dialog_set_version(dialog, (info.version ? *info.version : *info.short_version).c_str());
-  }
-  if (info.copyright) gtk_about_dialog_set_copyright(dialog, info.copyright->c_str());
-  if (const auto& comments = info.comments ? info.comments : info.credits) {
-    gtk_about_dialog_set_comments(dialog, comments->c_str());
-  }
-  if (info.website) {
-    gtk_about_dialog_set_website(dialog, info.website->c_str());
-    if (info.website_label) gtk_about_dialog_set_website_label(dialog, info.website_label->c_str());
-  }
-  if (!info.authors.empty()) {
-    std::vector<const gchar*> authors;
-    for (const std::string& author : info.authors) authors.push_back(author.c_str());
-    authors.push_back(nullptr);
-    gtk_about_dialog_set_authors(dialog, authors.data());
-  }
-  if (info.license) {
-    gtk_about_dialog_set_license(dialog, info.license->c_str());
-    gtk_about_dialog_set_wrap_license(dialog, TRUE);
-  }
-  if (info.icon) {
-    if (const auto logo = glib::pixbuf_from(*info.icon, 0)) gtk_about_dialog_set_logo(dialog, logo.get());
-  }
-  if (program != nullptr) gtk_about_dialog_set_program_name(dialog, program);
-  if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_widget_show(GTK_WIDGET(dialog));
-}
-
-void run_editing_command(WindowImpl* window, const char* command) {
+void run_editing_command(WindowImpl* window, PredefinedAction action) {
   GtkWidget* view = window != nullptr ? window->content_view() : nullptr;
   if (view != nullptr && WEBKIT_IS_WEB_VIEW(view)) {
-    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), webkitgtk::editing_command(action));
   }
 }
 
@@ -260,22 +62,12 @@ void run_predefined(const ItemAction& item) {
   GtkWindow* native = window ? window->native_window() : nullptr;
   switch (item.action) {
     case PredefinedAction::copy:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_COPY);
-      break;
     case PredefinedAction::cut:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_CUT);
-      break;
     case PredefinedAction::paste:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_PASTE);
-      break;
     case PredefinedAction::select_all:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
     case PredefinedAction::undo:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_UNDO);
-      break;
     case PredefinedAction::redo:
-      run_editing_command(window.get(), WEBKIT_EDITING_COMMAND_REDO);
+      run_editing_command(window.get(), item.action);
       break;
     case PredefinedAction::minimize:
       if (native != nullptr) gtk_window_iconify(native);
@@ -299,8 +91,9 @@ void run_predefined(const ItemAction& item) {
       if (item.services && item.services->quit) item.services->quit();
       break;
     case PredefinedAction::about:
-      show_about(native,
-                 about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
+      webkitgtk::show_about_panel(
+          native,
+          webkitgtk::about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
       break;
     case PredefinedAction::show_all:
     case PredefinedAction::bring_all_to_front:
@@ -380,21 +173,13 @@ struct Builder {
     return item;
   }
 
-  // Adds the entries to `shell`, leaving out separators that would stand
-  // first, last or next to another.
+  // Adds the entries to `shell`, with a separator between each two runs.
   GtkWidget* fill(GtkWidget* shell, const std::vector<MenuEntry>& entries) const {
-    bool after_separator = true;
-    bool separator_due = false;
-    for (const MenuEntry& entry : entries) {
-      if (!shown_here(entry)) continue;
-      if (entry.kind == MenuEntry::Kind::predefined && entry.action == PredefinedAction::separator) {
-        separator_due = !after_separator;
-        continue;
-      }
-      if (separator_due) gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
-      separator_due = false;
-      gtk_menu_shell_append(GTK_MENU_SHELL(shell), build(entry));
-      after_separator = false;
+    bool first = true;
+    for (const webkitgtk::MenuSection& section : webkitgtk::menu_sections(entries)) {
+      if (!first) gtk_menu_shell_append(GTK_MENU_SHELL(shell), gtk_separator_menu_item_new());
+      first = false;
+      for (const MenuEntry* entry : section) gtk_menu_shell_append(GTK_MENU_SHELL(shell), build(*entry));
     }
     gtk_widget_show_all(shell);
     return shell;
@@ -424,17 +209,6 @@ void on_popup_deactivate(GtkMenuShell*, gpointer data) {
 }
 
 }  // namespace
-
-std::optional<GdkAccelerator> to_gdk_accelerator(const MenuAccelerator& accelerator) {
-  const guint key = key_of(accelerator.key);
-  if (key == 0) return std::nullopt;
-  int modifiers = 0;
-  if (accelerator.shift) modifiers |= GDK_SHIFT_MASK;
-  if (accelerator.alt) modifiers |= GDK_MOD1_MASK;
-  if (accelerator.super) modifiers |= GDK_CONTROL_MASK;
-  if (accelerator.control) modifiers |= accelerator.super ? GDK_SUPER_MASK : GDK_CONTROL_MASK;
-  return GdkAccelerator{key, GdkModifierType(modifiers)};
-}
 
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
                       std::shared_ptr<const MenuServices> services) {
@@ -468,8 +242,9 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   GdkRectangle rect{0, 0, 1, 1};
   GdkDevice* pointer = gdk_seat_get_pointer(seat);
   if (position) {
-    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), view_coordinate(position->x),
-                                     view_coordinate(position->y), &rect.x, &rect.y);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view),
+                                     webkitgtk::view_coordinate(position->x),
+                                     webkitgtk::view_coordinate(position->y), &rect.x, &rect.y);
   } else if (pointer != nullptr) {
     gdk_window_get_device_position(target, pointer, &rect.x, &rect.y, nullptr);
   }

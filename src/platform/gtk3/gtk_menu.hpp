@@ -4,35 +4,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
 
 #include "platform/platform.hpp"
+#include "platform/webkitgtk/menu_content.hpp"
 
 namespace lomir::platform::gtk3 {
 
 class WindowImpl;
 
-// What menu entries reach beyond their window.
-struct MenuServices {
-  MenuActivation on_activate;  // item, check and icon entries
-  std::function<void()> quit;  // the predefined Quit entry
-  AboutInfo about_defaults;    // what an About entry shows without a record
-};
-
-// The GDK key and modifiers of an accelerator; nothing for a key without one.
-// Command is the primary modifier, which is Ctrl on Linux.
-struct GdkAccelerator {
-  guint key = 0;
-  GdkModifierType modifiers = GdkModifierType(0);
-};
-std::optional<GdkAccelerator> to_gdk_accelerator(const MenuAccelerator& accelerator);
-
-// The themed icon shown for a named system icon ("Add", "Share" ...); null
-// for a name that is not one.
-const char* freedesktop_icon(std::string_view name);
+using webkitgtk::MenuServices;
 
 // Replaces the menu bar of `window` (and the accelerators it binds) with
 // `menu`; an empty menu removes the bar.

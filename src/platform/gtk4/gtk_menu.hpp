@@ -10,17 +10,13 @@
 #include <gtk/gtk.h>
 
 #include "platform/platform.hpp"
+#include "platform/webkitgtk/menu_content.hpp"
 
 namespace lomir::platform::gtk4 {
 
 class WindowImpl;
 
-// What menu entries reach beyond their window.
-struct MenuServices {
-  MenuActivation on_activate;  // item, check and icon entries
-  std::function<void()> quit;  // the predefined Quit entry
-  AboutInfo about_defaults;    // what an About entry shows without a record
-};
+using webkitgtk::MenuServices;
 
 // Replaces the menu bar of `window` (and the shortcuts it binds) with
 // `menu`; an empty menu removes the bar.

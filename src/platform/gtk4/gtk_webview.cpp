@@ -50,13 +50,14 @@ void WebViewImpl::build(GtkBox* parent) {
 void WebViewImpl::connect_input_controllers() {
   GtkWidget* view = GTK_WIDGET(native_view());
   // In the capture phase, ahead of the engine's own controllers, which
-  // these may keep the event from.
-  GtkGesture* buttons = gtk_gesture_click_new();
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(buttons), 0);
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(buttons), GTK_PHASE_CAPTURE);
-  g_signal_connect(buttons, "pressed", G_CALLBACK(on_button_pressed), this);
-  g_signal_connect(buttons, "released", G_CALLBACK(on_button_released), this);
-  gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(buttons));
+  // these may keep an event from.
+  // The back and forward buttons as plain events: a gesture claiming them
+  // would cancel the engine's gesture for a button held meanwhile (a mouse
+  // has one event sequence for all its buttons).
+  GtkEventController* buttons = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+  g_signal_connect(buttons, "event", G_CALLBACK(on_button_event), this);
+  gtk_widget_add_controller(view, buttons);
 
   GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(drop, TRUE);  // the paths come with enter

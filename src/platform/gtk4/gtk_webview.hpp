@@ -32,8 +32,14 @@ class WebViewImpl final : public webkitgtk::EngineView {
     std::vector<std::string> paths;
     guint leave_source = 0;
   };
+  // X11 numbers the back and forward buttons 8 and 9.
+  static constexpr guint kBackButton = 8, kForwardButton = 9;
   struct ExtraButtons {
     bool back_down = false, forward_down = false;
+    guint last_button = 0;
+    guint32 last_time = 0;
+    double last_x = 0, last_y = 0;
+    int click_count = 0;
   };
 
   void build(GtkBox* parent);
@@ -42,11 +48,12 @@ class WebViewImpl final : public webkitgtk::EngineView {
   void report_drag(DragKind kind, std::vector<std::string> paths = {});
   void reset_drag();
   void files_arrived(const GValue* value);
-  void report_extra_button(GtkGestureClick* gesture, bool pressed, int click_count, double x, double y);
-  LogicalPosition screen_position_of(double x, double y) const;
+  bool handle_extra_button(GdkEvent* event);
+  // Where a surface position lies in the view, and on the screen.
+  LogicalPosition in_view(double surface_x, double surface_y) const;
+  LogicalPosition on_screen(double surface_x, double surface_y) const;
 
-  static void on_button_pressed(GtkGestureClick*, int n_press, double x, double y, gpointer self);
-  static void on_button_released(GtkGestureClick*, int n_press, double x, double y, gpointer self);
+  static gboolean on_button_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer self);
   static gboolean on_drop_accept(GtkDropTarget*, GdkDrop*, gpointer self);
   static GdkDragAction on_drop_enter(GtkDropTarget*, double x, double y, gpointer self);
   static GdkDragAction on_drop_motion(GtkDropTarget*, double x, double y, gpointer self);
