@@ -124,7 +124,8 @@ std::optional<ScreenPlace> place_in_window(GtkWidget* widget) {
     x = point.x + surface_x;
     y = point.y + surface_y;
     GdkSurface* surface = gtk_native_get_surface(native);
-    if (surface == nullptr || !GDK_IS_POPUP(surface)) return ScreenPlace{static_cast<int>(x), static_cast<int>(y)};
+    if (surface == nullptr || !GDK_IS_POPUP(surface))
+      return ScreenPlace{static_cast<int>(x), static_cast<int>(y)};
     x += gdk_popup_get_position_x(GDK_POPUP(surface));
     y += gdk_popup_get_position_y(GDK_POPUP(surface));
     GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(native));
@@ -220,8 +221,8 @@ std::optional<AboutPanel> shown_about_panel() {
     GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(window);
     const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
     GtkWindow* parent = gtk_window_get_transient_for(window);
-    return AboutPanel{text(gtk_about_dialog_get_program_name(dialog)), text(gtk_about_dialog_get_version(dialog)),
-                      text(gtk_about_dialog_get_comments(dialog)),
+    return AboutPanel{text(gtk_about_dialog_get_program_name(dialog)),
+                      text(gtk_about_dialog_get_version(dialog)), text(gtk_about_dialog_get_comments(dialog)),
                       text(parent != nullptr ? gtk_window_get_title(parent) : nullptr),
                       gtk_window_get_modal(window) != FALSE};
   }
@@ -276,11 +277,12 @@ std::string shown_notice_text(FullApp& app) {
 
 bool click_notice_button(FullApp& app, XWindowId id) {
   GtkWidget* bar = shown_notice_bar(app);
-  GtkWidget* button = bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_BUTTON(w); }) : nullptr;
+  GtkWidget* button =
+      bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_BUTTON(w); }) : nullptr;
   GtkWindow* window = main_gtk_window(app);
   if (button == nullptr || window == nullptr) return false;
-  const graphene_point_t centre = GRAPHENE_POINT_INIT(gtk_widget_get_width(button) / 2.0f,
-                                                      gtk_widget_get_height(button) / 2.0f);
+  const graphene_point_t centre =
+      GRAPHENE_POINT_INIT(gtk_widget_get_width(button) / 2.0f, gtk_widget_get_height(button) / 2.0f);
   graphene_point_t point;
   if (!gtk_widget_compute_point(button, GTK_WIDGET(window), &centre, &point)) return false;
   // X clicks land on the surface, which the window's shadow may widen.
