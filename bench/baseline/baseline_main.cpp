@@ -182,28 +182,43 @@ JSCValue* message_value(WebKitJavascriptResult* result) {
 }
 #endif
 
-// The page's message: a JSON text with the callback and the payload to answer.
-std::optional<bj::object> read_message(JSCValue* value) {
+// The page's message: a JSON text with the payload to answer and, for an
+// answer by evaluation, the callback to run with it.
+struct Message {
+  bj::value payload;
+  std::optional<std::uint32_t> callback;
+};
+
+std::optional<Message> read_message(JSCValue* value) {
   gchar* text = jsc_value_to_string(value);
   boost::system::error_code error;
-  bj::value message = bj::parse(text, error);
+  const bj::value message = bj::parse(text, error);
   g_free(text);
-  if (error || !message.is_object()) return std::nullopt;
-  return std::move(message.as_object());
+  const auto* object = !error ? message.if_object() : nullptr;
+  const auto* payload = object != nullptr ? object->if_contains("payload") : nullptr;
+  if (payload == nullptr) return std::nullopt;
+  const auto* callback = object->if_contains("callback");
+  if (callback == nullptr || !callback->is_number()) return Message{*payload, std::nullopt};
+  return Message{*payload, static_cast<std::uint32_t>(callback->to_number<double>())};
 }
 
 void on_script_message(WebKitUserContentManager*, ScriptMessage* result, gpointer) {
   const auto message = read_message(message_value(result));
-  if (!message) return;
-  const auto callback = static_cast<std::uint32_t>(message->at("callback").to_number<double>());
-  evaluate(callback_script(callback, bj::serialize(message->at("payload"))));
+  if (!message || !message->callback) {
+    std::fputs("lomir-bench-baseline: a message without payload or callback\n", stderr);
+    return;
+  }
+  evaluate(callback_script(*message->callback, bj::serialize(message->payload)));
 }
 
 gboolean on_script_message_with_reply(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer) {
   const auto message = read_message(value);
-  if (!message) return FALSE;  // the engine rejects the page's promise
-  const std::string payload = bj::serialize(message->at("payload"));
+  if (!message) {
+    webkit_script_message_reply_return_error_message(reply, "a message without payload");
+    return TRUE;
+  }
+  const std::string payload = bj::serialize(message->payload);
   JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), payload.c_str());
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
