@@ -1,9 +1,13 @@
-// The bare engine: one GTK window with one WebKit view, no shell code. It
-// answers the benchmark page on the same two paths the shell uses, doing
-// only what each path needs: an `ipc` scheme whose POSTs are echoed with the
-// headers the shell's answers carry, and an `ipc` script message handler
-// that answers by evaluating a callback script. The page's own driver for
-// this program lives in the page (bench/page), not in injected scripts.
+// The bare engine: one GTK window with one WebKit view, no shell code, built
+// for the engine API level the shell is built for (GTK 3 with WebKitGTK 4.1,
+// or GTK 4 with 6.0). It answers the benchmark page on the same two paths the
+// shell uses, doing only what each path needs: an `ipc` scheme whose POSTs
+// are echoed with the headers the shell's answers carry, and an `ipc` script
+// message handler that answers by evaluating a callback script. A second
+// handler, `ipcReply`, answers through the engine's message reply instead (the
+// page's postMessage then resolves with the answer); the page picks the one
+// it posts to. The page's own driver for this program lives in the page
+// (bench/page), not in injected scripts.
 //
 // Usage: lomir-bench-baseline <page URL>
 #include <charconv>
@@ -11,13 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <boost/json.hpp>
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
+#include "platform/webkitgtk/webkit_api.hpp"
 
 namespace {
 
@@ -165,15 +171,58 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   }
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-  gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+// What a script message handler is given: 6.0 hands the value itself.
+#if LOMIR_WEBKIT_API == 60
+using ScriptMessage = JSCValue;
+JSCValue* message_value(JSCValue* value) { return value; }
+#else
+using ScriptMessage = WebKitJavascriptResult;
+JSCValue* message_value(WebKitJavascriptResult* result) {
+  return webkit_javascript_result_get_js_value(result);
+}
+#endif
+
+// The page's message: a JSON text with the payload to answer and, for an
+// answer by evaluation, the callback to run with it.
+struct Message {
+  bj::value payload;
+  std::optional<std::uint32_t> callback;
+};
+
+std::optional<Message> read_message(JSCValue* value) {
+  gchar* text = jsc_value_to_string(value);
   boost::system::error_code error;
   const bj::value message = bj::parse(text, error);
   g_free(text);
-  if (error || !message.is_object()) return;
-  const auto& object = message.as_object();
-  const auto callback = static_cast<std::uint32_t>(object.at("callback").to_number<double>());
-  evaluate(callback_script(callback, bj::serialize(object.at("payload"))));
+  const auto* object = !error ? message.if_object() : nullptr;
+  const auto* payload = object != nullptr ? object->if_contains("payload") : nullptr;
+  if (payload == nullptr) return std::nullopt;
+  const auto* callback = object->if_contains("callback");
+  if (callback == nullptr || !callback->is_number()) return Message{*payload, std::nullopt};
+  return Message{*payload, static_cast<std::uint32_t>(callback->to_number<double>())};
+}
+
+void on_script_message(WebKitUserContentManager*, ScriptMessage* result, gpointer) {
+  const auto message = read_message(message_value(result));
+  if (!message || !message->callback) {
+    std::fputs("lomir-bench-baseline: a message without payload or callback\n", stderr);
+    return;
+  }
+  evaluate(callback_script(*message->callback, bj::serialize(message->payload)));
+}
+
+gboolean on_script_message_with_reply(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer) {
+  const auto message = read_message(value);
+  if (!message) {
+    webkit_script_message_reply_return_error_message(reply, "a message without payload");
+    return TRUE;
+  }
+  const std::string payload = bj::serialize(message->payload);
+  JSCValue* answer = jsc_value_new_from_json(jsc_value_get_context(value), payload.c_str());
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
 }
 
 }  // namespace
@@ -183,15 +232,25 @@ int main(int argc, char** argv) {
     std::fputs("usage: lomir-bench-baseline <page URL>\n", stderr);
     return 2;
   }
+#if LOMIR_WEBKIT_API == 60
+  gtk_init();
+#else
   gtk_init(nullptr, nullptr);
+#endif
 
-  // The same kind of web context the shell builds: a persistent data manager.
+  // The same kind of web context the shell builds: persistent data folders
+  // (at 6.0 they belong to the network session).
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), "lomir-bench-baseline", nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "lomir-bench-baseline", nullptr);
+#if LOMIR_WEBKIT_API == 60
+  WebKitNetworkSession* session = webkit_network_session_new(data_dir, cache_dir);
+  WebKitWebContext* context = webkit_web_context_new();
+#else
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+#endif
   g_free(cache_dir);
   g_free(data_dir);
   webkit_web_context_register_uri_scheme(context, "ipc", on_scheme_request, nullptr, nullptr);
@@ -201,16 +260,35 @@ int main(int argc, char** argv) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_script_message), nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::ipcReply",
+                   G_CALLBACK(on_script_message_with_reply), nullptr);
+#if LOMIR_WEBKIT_API == 60
+  webkit_user_content_manager_register_script_message_handler(content, "ipc", nullptr);
+#else
   webkit_user_content_manager_register_script_message_handler(content, "ipc");
+#endif
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipcReply", nullptr);
 
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+#if LOMIR_WEBKIT_API == 60
+  GtkWidget* window = gtk_window_new();
+#else
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+#endif
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 920);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), loop);
+#if LOMIR_WEBKIT_API == 60
+  view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session",
+                                      session, "user-content-manager", content, nullptr));
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  gtk_window_present(GTK_WINDOW(window));
+#else
   view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
+#endif
   webkit_web_view_load_uri(view, argv[1]);
-  gtk_main();
+  g_main_loop_run(loop);
   return 0;
 }

@@ -2,7 +2,10 @@
 // injected bridge (`__SHELL_INTERNALS__.invoke`); in the bare engine program
 // it drives the same two paths itself with the least the engine needs: a
 // fetch POST to the `ipc` scheme with the same headers, and postMessage with
-// the answer evaluated back as a callback script.
+// the answer evaluated back as a callback script. In the bare program it
+// also measures the message path answered through the engine's message
+// reply (postMessage to `ipcReply` resolves with the answer), which the
+// shell does not use.
 //
 // The page is served twice: first for the scheme path and everything else,
 // then with `?phase=message` under a policy that blocks the scheme, so the
@@ -73,6 +76,13 @@
     })
   }
 
+  // The same message, answered through the engine's reply: no callback.
+  function bareReply(cmd, payload) {
+    return window.webkit.messageHandlers.ipcReply.postMessage(
+      JSON.stringify({ cmd, payload, __SHELL_INVOKE_KEY__: bareKey })
+    )
+  }
+
   // A parked channel message: fetched over the scheme like the shell's.
   window.__benchFetch = (dataId, callback, index) => {
     bareScheme('plugin:__SHELL_CHANNEL__|fetch', null, { 'Shell-Channel-Id': String(dataId) })
@@ -110,13 +120,14 @@
   }
 
   const small = () => invoke('plugin:app|version', {})
+  const smallByReply = () => bareReply('plugin:app|version', {})
 
-  async function sequential(count) {
-    for (let i = 0; i < count; ++i) await small()
+  async function sequential(count, call = small) {
+    for (let i = 0; i < count; ++i) await call()
   }
 
-  function concurrent(count) {
-    return Promise.all(Array.from({ length: count }, small))
+  function concurrent(count, call = small) {
+    return Promise.all(Array.from({ length: count }, call))
   }
 
   async function bytesRoundTrip(size, repeats) {
@@ -199,12 +210,12 @@
 
   // At most `count` samples, and none started after `seconds` (a flood can
   // slow each call down by orders of magnitude).
-  async function roundTrips(count, seconds) {
+  async function roundTrips(count, seconds, call = small) {
     const samples = []
     const end = performance.now() + seconds * 1000
     for (let i = 0; i < count && performance.now() < end; ++i) {
       const start = performance.now()
-      await small()
+      await call()
       samples.push(performance.now() - start)
     }
     samples.sort((a, b) => a - b)
@@ -320,14 +331,49 @@
       () => concurrent(s.warmCalls), () => concurrent(s.calls))
   }
 
+  // Small calls on the message path answered one way (`how`, a name part,
+  // and `call`): sequential and concurrent rates, and the quiet latency.
+  async function messagePathFigures(s, figures, how, call) {
+    await rate(figures, `small calls, ${how}, sequential (calls/s)`, s.calls, s.calls,
+      () => sequential(s.warmCalls, call), () => sequential(s.calls, call))
+    await rate(figures, `small calls, ${how}, concurrent (calls/s)`, s.calls, s.calls,
+      () => concurrent(s.warmCalls, call), () => concurrent(s.calls, call))
+    const name = `small-call latency, ${how}, quiet`
+    if (!name.includes(only)) return
+    running = name
+    await roundTrips(s.warmCalls, s.latencySeconds, call)
+    const { median, p99 } = await roundTrips(s.latencyCalls, s.latencySeconds, call)
+    figures[`${name}, median (ms)`] = median
+    figures[`${name}, p99 (ms)`] = p99
+  }
+
+  // How much faster the reply answers than the evaluated callback, for what
+  // was measured both ways (above 1: the reply is faster).
+  function replySpeedUps(figures) {
+    const cases = [
+      ['sequential calls', 'small calls, $, sequential (calls/s)', 'rate'],
+      ['concurrent calls', 'small calls, $, concurrent (calls/s)', 'rate'],
+      ['quiet latency, median', 'small-call latency, $, quiet, median (ms)', 'time'],
+      ['quiet latency, p99', 'small-call latency, $, quiet, p99 (ms)', 'time']
+    ]
+    for (const [what, figure, kind] of cases) {
+      const reply = figures[figure.replace('$', 'message answered by reply')]
+      const evaluate = figures[figure.replace('$', 'message')]
+      if (reply === undefined || evaluate === undefined) continue
+      figures[`message, reply vs evaluation: ${what} (speed-up)`] = kind === 'rate' ? reply / evaluate : evaluate / reply
+    }
+  }
+
   async function messageFigures(s) {
     const figures = {}
     // The shell's transport falls back to the message port on the first call.
     await sequential(1)
-    await rate(figures, 'small calls, message, sequential (calls/s)', s.calls, s.calls,
-      () => sequential(s.warmCalls), () => sequential(s.calls))
-    await rate(figures, 'small calls, message, concurrent (calls/s)', s.calls, s.calls,
-      () => concurrent(s.warmCalls), () => concurrent(s.calls))
+    await messagePathFigures(s, figures, 'message', small)
+    if (!shell) {
+      await smallByReply()
+      await messagePathFigures(s, figures, 'message answered by reply', smallByReply)
+      replySpeedUps(figures)
+    }
     return figures
   }
 

@@ -1,11 +1,14 @@
-// Runs the shell and the bare engine program alternately (A B A B …) on the
-// one benchmark page, served from a loopback server that also collects what
-// the page reports, and prints one table: the median of each program per
-// figure and the median of the per-round ratios shell / baseline.
+// Runs the shell and the bare engine program of one or more platform
+// backends alternately (A B C D A B C D …, so a drift in the machine's load
+// hits all alike) on the one benchmark page, served from a loopback server
+// that also collects what the page reports, and prints one table: per
+// backend, the median of each program per figure and the median of the
+// per-round ratios shell / baseline.
 //
-// Usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR
+// Usage: lomir-bench-runner --backend NAME SHELL BASELINE [--backend …] --page DIR
 //                           [--rounds N] [--smoke] [--limit SECONDS] [--only TEXT]
-// --only measures just the figures whose names contain TEXT.
+// NAME heads the backend's columns; --only measures just the figures whose
+// names contain TEXT.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -31,9 +36,15 @@ namespace {
 
 namespace bj = boost::json;
 
-struct Options {
+// A backend's two programs, built for it.
+struct Backend {
+  std::string name;
   std::string shell;
   std::string baseline;
+};
+
+struct Options {
+  std::vector<Backend> backends;
   std::string page;
   int rounds = 5;
   bool smoke = false;
@@ -321,47 +332,114 @@ std::string load_average() {
   return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
 }
 
-void print_table(const std::vector<Run>& shell, const std::vector<Run>& baseline) {
-  const auto& names = shell.front().order;
+// One program as measured: its runs, one per round.
+struct Program {
+  std::string backend;
+  std::string role;  // "shell" or "base"
+  std::string path;
+  std::vector<Run> rounds;
+
+  std::string label() const { return backend + " " + role; }
+};
+
+// Every figure some program reported, each placed after the one it
+// followed there (figures only the baseline measures sit among the rest).
+std::vector<std::string> figure_names(const std::vector<Program>& programs) {
+  std::vector<std::string> names;
+  for (const auto& program : programs)
+    for (const auto& run : program.rounds) {
+      auto next = names.begin();
+      for (const auto& name : run.order) {
+        auto at = std::ranges::find(names, name);
+        if (at == names.end()) at = names.insert(next, name);
+        next = at + 1;
+      }
+    }
+  return names;
+}
+
+// A value of one run, if it has one.
+using Reading = std::function<std::optional<double>(const Run&)>;
+
+// Prints one backend's three cells for a value: the shell's median, the
+// baseline's, and the median of the per-round ratios; "-" where a program
+// has no such value.
+void print_cells(const Program& shell, const Program& baseline, const Reading& read, const char* format) {
+  std::vector<double> a, b, ratios;
+  for (std::size_t round = 0; round < shell.rounds.size(); ++round) {
+    const auto sa = read(shell.rounds[round]);
+    const auto sb = read(baseline.rounds[round]);
+    if (sa) a.push_back(*sa);
+    if (sb) b.push_back(*sb);
+    if (sa && sb && *sb != 0) ratios.push_back(*sa / *sb);
+  }
+  for (const auto* values : {&a, &b}) {
+    if (values->empty())
+      std::printf(" %12s", "-");
+    else
+      std::printf(format, median(*values));
+  }
+  if (ratios.empty())
+    std::printf(" %12s", "-");
+  else
+    std::printf(" %12.2f", median(ratios));
+}
+
+// `programs` holds each backend's shell and then its baseline.
+void print_table(const std::vector<Program>& programs) {
+  const auto names = figure_names(programs);
   int width = 46;
   for (const auto& name : names) width = std::max(width, static_cast<int>(name.size()));
-  std::printf("\n%-*s %12s %12s %16s\n", width, "figure", "shell", "baseline", "shell / baseline");
+  const auto print_header = [&](const char* title) {
+    std::printf("\n%-*s", width, title);
+    for (std::size_t p = 0; p < programs.size(); p += 2)
+      std::printf(" %12s %12s %12s", programs[p].label().c_str(), programs[p + 1].label().c_str(),
+                  (programs[p].backend + " ratio").c_str());
+    std::printf("\n");
+  };
+
+  print_header("figure");
   for (const auto& name : names) {
-    std::vector<double> a, b, ratios;
-    for (std::size_t round = 0; round < shell.size(); ++round) {
-      const auto& sa = shell[round].figures;
-      const auto& sb = baseline[round].figures;
-      if (!sa.contains(name) || !sb.contains(name)) continue;
-      a.push_back(sa.at(name));
-      b.push_back(sb.at(name));
-      ratios.push_back(sa.at(name) / sb.at(name));
-    }
-    if (a.empty()) continue;
-    std::printf("%-*s %12.4g %12.4g %16.2f\n", width, name.c_str(), median(a), median(b), median(ratios));
+    std::printf("%-*s", width, name.c_str());
+    for (std::size_t p = 0; p < programs.size(); p += 2)
+      print_cells(
+          programs[p], programs[p + 1],
+          [&](const Run& run) -> std::optional<double> {
+            if (!run.figures.contains(name)) return std::nullopt;
+            return run.figures.at(name);
+          },
+          " %12.4g");
+    std::printf("\n");
   }
-  std::printf("\n(medians over %zu rounds; the ratio is the median of the per-round ratios)\n", shell.size());
+  std::printf("\n(medians over %zu rounds; a ratio is shell / base, the median of the per-round ratios)\n",
+              programs.front().rounds.size());
 
   // Where the CPU goes: µs per operation (one call, round trip, image or
   // channel message), by process, medians over the rounds, and the UI
   // process's peak RSS (MiB) once the figure is measured. Coarse: the
   // kernel counts CPU time in clock ticks.
-  std::printf("\n%-*s %21s %21s %21s %21s\n", width, "CPU µs per operation", "UI: shell / base",
-              "web: shell / base", "network: shell / base", "UI peak RSS after");
+  print_header("CPU µs per operation, by process");
+  constexpr std::pair<const char*, const char*> kinds[] = {
+      {"ui", "  UI"}, {"web", "  web"}, {"network", "  network"}, {"peak RSS", "  UI peak RSS after (MiB)"}};
   for (const auto& name : names) {
-    if (!shell.front().cpu.contains(name)) continue;
-    std::printf("%-*s", width, name.c_str());
-    for (const char* kind : {"ui", "web", "network", "peak RSS"}) {
-      std::vector<double> a, b;
-      for (std::size_t round = 0; round < shell.size(); ++round) {
-        if (shell[round].cpu.contains(name))
-          a.push_back(shell[round].cpu.at(name).contains(kind) ? shell[round].cpu.at(name).at(kind) : 0);
-        if (baseline[round].cpu.contains(name))
-          b.push_back(baseline[round].cpu.at(name).contains(kind) ? baseline[round].cpu.at(name).at(kind)
-                                                                  : 0);
-      }
-      std::printf(" %10.0f %10.0f", a.empty() ? 0 : median(a), b.empty() ? 0 : median(b));
+    const bool measured = std::ranges::any_of(programs, [&](const Program& program) {
+      return std::ranges::any_of(program.rounds, [&](const Run& run) { return run.cpu.contains(name); });
+    });
+    if (!measured) continue;
+    std::printf("%s\n", name.c_str());
+    for (const auto& [kind, label] : kinds) {
+      std::printf("%-*s", width, label);
+      for (std::size_t p = 0; p < programs.size(); p += 2)
+        print_cells(
+            programs[p], programs[p + 1],
+            [&](const Run& run) -> std::optional<double> {
+              if (!run.cpu.contains(name)) return std::nullopt;
+              const auto& times = run.cpu.at(name);
+              return times.contains(kind) ? times.at(kind) : 0;
+            },
+            " %12.0f");
+      std::printf("\n");
     }
-    std::printf("\n");
   }
 }
 
@@ -370,24 +448,27 @@ std::optional<Options> parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--shell" && has_value)
-      options.shell = argv[++i];
-    else if (arg == "--baseline" && has_value)
-      options.baseline = argv[++i];
-    else if (arg == "--page" && has_value)
+    if (arg == "--backend" && i + 3 < argc) {
+      options.backends.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+      i += 3;
+    } else if (arg == "--page" && has_value) {
       options.page = argv[++i];
-    else if (arg == "--rounds" && has_value)
+    } else if (arg == "--rounds" && has_value) {
       options.rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--limit" && has_value)
+    } else if (arg == "--limit" && has_value) {
       options.limit_seconds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--only" && has_value)
+    } else if (arg == "--only" && has_value) {
       options.only = argv[++i];
-    else if (arg == "--smoke")
+    } else if (arg == "--smoke") {
       options.smoke = true;
-    else
+    } else {
       return std::nullopt;
+    }
   }
-  if (options.shell.empty() || options.baseline.empty() || options.page.empty()) return std::nullopt;
+  const bool named = std::ranges::all_of(options.backends, [](const Backend& backend) {
+    return !backend.name.empty() && backend.name.find(' ') == std::string::npos;
+  });
+  if (options.backends.empty() || !named || options.page.empty()) return std::nullopt;
   return options;
 }
 
@@ -397,12 +478,13 @@ int main(int argc, char** argv) {
   const auto options = parse_options(argc, argv);
   if (!options) {
     std::fputs(
-        "usage: lomir-bench-runner --shell PATH --baseline PATH --page DIR "
-        "[--rounds N] [--smoke] [--limit SECONDS] [--only TEXT]\n",
+        "usage: lomir-bench-runner --backend NAME SHELL BASELINE [--backend NAME SHELL BASELINE ...] "
+        "--page DIR [--rounds N] [--smoke] [--limit SECONDS] [--only TEXT]\n"
+        "(NAME: one word, as gtk3)\n",
         stderr);
     return 2;
   }
-  // Both programs keep their web data in one scratch home, warm after the first round.
+  // All programs keep their web data in one scratch home, warm after the first round.
   gchar* scratch = g_dir_make_tmp("lomir-bench-XXXXXX", nullptr);
   for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
     g_setenv(variable, (std::string(scratch) + "/" + variable).c_str(), TRUE);
@@ -420,39 +502,43 @@ int main(int argc, char** argv) {
       "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/studio/";
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
+  std::vector<Program> programs;
+  for (const auto& backend : options->backends) {
+    programs.push_back({backend.name, "shell", backend.shell, {}});
+    programs.push_back({backend.name, "base", backend.baseline, {}});
+  }
+
   std::printf("page %s, %d round(s)%s, load average at start %s\n", url.c_str(), options->rounds,
               options->smoke ? " of the smoke sizes" : "", load_average().c_str());
   std::fflush(stdout);
   // Before full runs, one untimed run of each at the smoke sizes: the first
   // program on a fresh display would otherwise also pay for starting the
-  // desktop's accessibility bus, which the other then finds running.
+  // desktop's accessibility bus, which the others then find running.
   if (!options->smoke) {
     Options warm_up = *options;
     warm_up.smoke = true;
-    for (const auto* program : {&options->shell, &options->baseline}) {
-      if (const Run run = run_once(*program, url, warm_up, log); run.failure) {
-        std::fprintf(stderr, "warm-up, %s: %s (program output: %s)\n", program->c_str(), run.failure->c_str(),
-                     log.c_str());
+    for (const auto& program : programs) {
+      if (const Run run = run_once(program.path, url, warm_up, log); run.failure) {
+        std::fprintf(stderr, "warm-up, %s (%s): %s (program output: %s)\n", program.label().c_str(),
+                     program.path.c_str(), run.failure->c_str(), log.c_str());
         return 1;
       }
     }
   }
-  std::vector<Run> shell, baseline;
   for (int round = 0; round < options->rounds; ++round) {
-    for (auto* side : {&shell, &baseline}) {
-      const std::string& program = side == &shell ? options->shell : options->baseline;
-      Run run = run_once(program, url, *options, log);
+    for (auto& program : programs) {
+      Run run = run_once(program.path, url, *options, log);
       if (run.failure) {
-        std::fprintf(stderr, "round %d, %s: %s (program output: %s)\n", round + 1, program.c_str(),
-                     run.failure->c_str(), log.c_str());
+        std::fprintf(stderr, "round %d, %s (%s): %s (program output: %s)\n", round + 1,
+                     program.label().c_str(), program.path.c_str(), run.failure->c_str(), log.c_str());
         return 1;
       }
-      std::printf("round %d %s: done\n", round + 1, side == &shell ? "shell" : "baseline");
+      std::printf("round %d %s: done\n", round + 1, program.label().c_str());
       std::fflush(stdout);
-      side->push_back(std::move(run));
+      program.rounds.push_back(std::move(run));
     }
   }
-  print_table(shell, baseline);
+  print_table(programs);
   std::printf("load average at end %s\n", load_average().c_str());
   g_object_unref(server);
   std::filesystem::remove_all(scratch);
