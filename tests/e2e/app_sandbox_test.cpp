@@ -73,9 +73,17 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
   const fs::path web_process_cache = own_cache / "web-process";
   std::vector<Seen> seen;
   bool website_caches_made = false;
+  std::string cache_contents;
   server.on_report([&](const std::string&) {
-    website_caches_made =
-        fs::exists(own_cache / "WebKitCache") && fs::exists(own_cache / "hsts-storage.sqlite");
+    // The engine keeps its HSTS store beside the HTTP cache (API level 4.1)
+    // or in a folder of its own there (6.0).
+    std::vector<fs::path> caches{own_cache / "WebKitCache"};
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(cache, ignored)) {
+      cache_contents += entry.path().string() + "\n";
+      if (entry.path().filename() == "hsts-storage.sqlite") caches.push_back(entry.path());
+    }
+    website_caches_made = fs::exists(caches.front()) && caches.size() == 2;
     for (const pid_t pid : descendant_processes(getpid(), "WebKitWebProces")) {
       const std::string id = std::to_string(pid);
       const fs::path root = "/proc/" + id + "/root";
@@ -83,8 +91,8 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
       for (const auto& file : kPrivateFiles) {
         if (fs::exists(root / (home / file).relative_path())) one.reachable.push_back(file);
       }
-      for (const auto& name : {"WebKitCache", "hsts-storage.sqlite"}) {
-        if (fs::exists(root / (own_cache / name).relative_path())) one.reachable.push_back(name);
+      for (const auto& path : caches) {
+        if (fs::exists(root / path.relative_path())) one.reachable.push_back(path.filename());
       }
       for (const auto& point : mount_points(id)) {
         if (is_within(point, cache)) one.cache_mounts.push_back(point);
@@ -96,7 +104,9 @@ TEST(AppSandbox, WebContentRunsInAMountNamespaceWithoutTheUsersFiles) {
   ASSERT_EQ(app.run(), 0);
 
   ASSERT_FALSE(seen.empty()) << "no web content process under the shell";
-  EXPECT_TRUE(website_caches_made) << "the checks of the website caches below prove nothing";
+  EXPECT_TRUE(website_caches_made)
+      << "the checks of the website caches below prove nothing; the cache holds:\n"
+      << cache_contents;
   for (const auto& one : seen) {
     SCOPED_TRACE("web content process " + std::to_string(one.pid));
     EXPECT_FALSE(one.mount_namespace.empty());
