@@ -232,9 +232,8 @@ std::optional<AboutPanel> shown_about_panel() {
 std::optional<ScreenPlace> shown_context_menu_place() {
   GtkWidget* menu = shown_context_menu();
   if (menu == nullptr) return std::nullopt;
-  // Where its entries start, inside the popover's shadow and padding.
-  GtkWidget* entries = find_under(menu, [](GtkWidget* w) { return is_type(w, "GtkModelButton"); });
-  return place_in_window(entries != nullptr ? entries : menu);
+  // The popover's own origin is where its box starts, inside its shadow.
+  return place_in_window(menu);
 }
 
 void dismiss_context_menu() {
