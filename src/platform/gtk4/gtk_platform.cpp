@@ -49,10 +49,12 @@ class GtkPlatform final : public Platform {
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
-  // Windows still open are destroyed without reporting anything.
+  // Windows still open are destroyed without reporting anything. Not on a
+  // display that went away: GTK 4 would flush their drawing to the dead
+  // connection for ever.
   ~GtkPlatform() override {
     queue_->close();
-    if (!is_main_thread()) return;
+    if (!is_main_thread() || display_lost_) return;
     for (const auto& weak : windows_) {
       if (auto window = weak.lock()) window->destroy_quietly();
     }

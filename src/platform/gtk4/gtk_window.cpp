@@ -120,8 +120,9 @@ void WindowImpl::present() {
   if (window_ == nullptr || presented_) return;
   presented_ = true;
   const WindowDescription& d = description_;
-  gtk_window_set_default_size(window_, whole_points(d.width), whole_points(d.height) + chrome_height());
-  gtk_widget_realize(GTK_WIDGET(window_));
+  gtk_widget_realize(GTK_WIDGET(window_));  // decides on a title bar of GTK's own
+  gtk_window_set_default_size(window_, whole_points(d.width),
+                              whole_points(d.height) + chrome_height() + title_bar_height());
   if (d.maximized) gtk_window_maximize(window_);
   if (d.fullscreen) gtk_window_fullscreen(window_);
   if (!(d.focus && d.focusable)) {
@@ -151,6 +152,20 @@ int WindowImpl::chrome_height() const {
   return natural;
 }
 
+// GTK 4 counts the title bar it draws itself (client-side decorations) in
+// the window's default size, which GTK 3 left out.
+int WindowImpl::title_bar_height() const {
+  int height = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window_)); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (child == GTK_WIDGET(content_) || !gtk_widget_get_visible(child)) continue;
+    int natural = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+    height += natural;
+  }
+  return height;
+}
+
 // The window's content (title bar and shadow left out), as laid out, or
 // the size asked for while it has not been yet.
 std::pair<int, int> WindowImpl::window_size() const {
@@ -160,7 +175,7 @@ std::pair<int, int> WindowImpl::window_size() const {
   int default_width = 0;
   int default_height = 0;
   gtk_window_get_default_size(window_, &default_width, &default_height);
-  return {std::max(default_width, 0), std::max(default_height, 0)};
+  return {std::max(default_width, 0), std::max(default_height - title_bar_height(), 0)};
 }
 
 // The window manager's frame (the surface itself without one) on X11. A
@@ -437,7 +452,7 @@ void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {
     return;
   }
   // A new bar takes its room from the window, not from the page.
-  gtk_window_set_default_size(window_, width, std::max(1, height + chrome_change));
+  gtk_window_set_default_size(window_, width, std::max(1, height + chrome_change + title_bar_height()));
 }
 
 // ---- native events ----------------------------------------------------------

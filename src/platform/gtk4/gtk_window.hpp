@@ -72,6 +72,8 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void build();
   // Height of the menu bar above the page area, in logical pixels.
   int chrome_height() const;
+  // Height of the title bar GTK draws itself, in logical pixels.
+  int title_bar_height() const;
   // The window's own size (without decorations or shadow), logical.
   std::pair<int, int> window_size() const;
   // Where the window's frame is and how big (logical); the surface itself
