@@ -120,9 +120,13 @@ void WindowImpl::present() {
   if (window_ == nullptr || presented_) return;
   presented_ = true;
   const WindowDescription& d = description_;
+  const int width = whole_points(d.width);
+  const int height = whole_points(d.height) + chrome_height();
+  gtk_window_set_default_size(window_, width, height);
   gtk_widget_realize(GTK_WIDGET(window_));  // decides on a title bar of GTK's own
-  gtk_window_set_default_size(window_, whole_points(d.width),
-                              whole_points(d.height) + chrome_height() + title_bar_height());
+  if (const int title_bar = title_bar_height(); title_bar > 0) {
+    gtk_window_set_default_size(window_, width, height + title_bar);
+  }
   if (d.maximized) gtk_window_maximize(window_);
   if (d.fullscreen) gtk_window_fullscreen(window_);
   if (!(d.focus && d.focusable)) {
