@@ -452,7 +452,7 @@ void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {
   if (!presented_ || chrome_change == 0) return;
   keep_size_hints();
   if (is_maximized() || is_fullscreen()) {
-    track_geometry();  // the page area itself changed
+    track_size();  // the page area itself changed
     return;
   }
   // A new bar takes its room from the window, not from the page.
@@ -465,13 +465,17 @@ void WindowImpl::report(const WindowEvent& event) {
   if (!quiet_ && callbacks_.on_event) callbacks_.on_event(event);
 }
 
-void WindowImpl::track_geometry() {
+void WindowImpl::track_size() {
   if (window_ == nullptr) return;
   const PhysicalSize size = inner_size();
   if (size != last_size_) {
     last_size_ = size;
     report(window_event::Resized{size});
   }
+}
+
+void WindowImpl::track_position() {
+  if (window_ == nullptr) return;
   const PhysicalPosition position = outer_position();
   if (!placed_) {
     // The first placement is where the window starts, not a move.
@@ -515,8 +519,18 @@ void WindowImpl::on_map(GtkWidget*, gpointer self) {
   static_cast<WindowImpl*>(self)->apply_window_manager_states();
 }
 
+// The page's size follows the window's, as laid out once it changed: a
+// frame drawn in between (a new menu bar before the window has grown by
+// it) is no resize.
 void WindowImpl::on_after_paint(GdkFrameClock*, gpointer widget) {
-  if (WindowImpl* impl = impl_of(widget)) impl->track_geometry();
+  WindowImpl* impl = impl_of(widget);
+  GdkSurface* native = impl != nullptr ? impl->surface() : nullptr;
+  if (native == nullptr) return;
+  const std::pair<int, int> surface_size{gdk_surface_get_width(native), gdk_surface_get_height(native)};
+  if (surface_size == impl->last_surface_size_) return;
+  impl->last_surface_size_ = surface_size;
+  impl->track_size();
+  if (!x11::is_x11(native)) impl->track_position();
 }
 
 gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
@@ -524,7 +538,7 @@ gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
   if (impl == nullptr || impl->window_ == nullptr) return FALSE;
   switch (x11::classify(impl->surface(), xevent)) {
     case x11::EventKind::configured:
-      impl->track_geometry();
+      impl->track_position();
       break;
     case x11::EventKind::size_hints_changed:
       impl->keep_size_hints();

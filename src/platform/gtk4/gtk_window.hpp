@@ -85,7 +85,9 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void apply_window_manager_states();
   void place();
   void report(const WindowEvent& event);
-  void track_geometry();
+  // Report a change of the page's size, or of the window's place.
+  void track_size();
+  void track_position();
 
   static gboolean on_close_request(GtkWindow*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -114,6 +116,7 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   bool quiet_ = false;
   // Last reported values, so events fire only on change.
   PhysicalSize last_size_;
+  std::pair<int, int> last_surface_size_;
   PhysicalPosition last_position_;
   bool placed_ = false;
   double last_scale_ = 0;
