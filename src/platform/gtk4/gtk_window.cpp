@@ -251,12 +251,17 @@ void WindowImpl::apply_window_manager_states() {
   if (d.always_on_bottom && !d.always_on_top) x11::set_wm_state(native, "_NET_WM_STATE_BELOW", true);
   if (d.visible_on_all_workspaces) x11::set_wm_state(native, "_NET_WM_STATE_STICKY", true);
   if (d.skip_taskbar) x11::set_wm_state(native, "_NET_WM_STATE_SKIP_TASKBAR", true);
+  if (d.visible_on_all_workspaces) gdk_x11_surface_move_to_desktop(native, 0xFFFFFFFF);
   if (!d.focusable) x11::set_accepts_focus(native, false);
-  // Title-bar buttons a window may not offer: the window manager leaves out
-  // what the window's functions leave out.
-  if (!d.maximizable || !d.minimizable) {
-    x11::set_functions(native, d.resizable, d.closable, d.minimizable, d.maximizable);
-  }
+}
+
+// Title-bar buttons a window may not offer: the window manager leaves out
+// what the window's functions leave out. Read by the window manager when it
+// maps the window, after GTK has written its own.
+void WindowImpl::restrict_window_functions() {
+  const WindowDescription& d = description_;
+  if (d.maximizable && d.minimizable) return;
+  x11::set_functions(surface(), d.resizable, d.closable, d.minimizable, d.maximizable);
 }
 
 // ---- queries ----------------------------------------------------------------
@@ -509,6 +514,7 @@ void WindowImpl::on_realize(GtkWidget* widget, gpointer self) {
   auto& impl = *static_cast<WindowImpl*>(self);
   GdkSurface* native = impl.surface();
   set_icon(native, impl.description_.icon);
+  impl.restrict_window_functions();
   impl.keep_size_hints();
   impl.place();
   g_signal_connect_object(gdk_surface_get_frame_clock(native), "after-paint", G_CALLBACK(on_after_paint),

@@ -83,6 +83,7 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   // What GTK 4 has no calls for, asked of the window manager (X11).
   void keep_size_hints();
   void apply_window_manager_states();
+  void restrict_window_functions();
   void place();
   void report(const WindowEvent& event);
   // Report a change of the page's size, or of the window's place.
