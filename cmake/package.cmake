@@ -1,6 +1,15 @@
 # `cpack -G DEB` builds lomir_<version>_<arch>.deb from the install rules.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME lomir)
+# One package per backend, each installing the program `lomir`: GTK 3's is
+# `lomir`, GTK 4's `lomir-gtk4`, and either replaces the other.
+set(LOMIR_PACKAGE_gtk3 lomir)
+set(LOMIR_PACKAGE_gtk4 lomir-gtk4)
+set(CPACK_PACKAGE_NAME ${LOMIR_PACKAGE_${LOMIR_PLATFORM}})
+set(other_packages ${LOMIR_PACKAGE_gtk3} ${LOMIR_PACKAGE_gtk4})
+list(REMOVE_ITEM other_packages ${CPACK_PACKAGE_NAME})
+list(JOIN other_packages ", " other_packages)
+set(CPACK_DEBIAN_PACKAGE_CONFLICTS "${other_packages}")
+set(CPACK_DEBIAN_PACKAGE_REPLACES "${other_packages}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The maker")
 set(CPACK_PACKAGE_CONTACT "The maker <support@maker.example>")

@@ -13,7 +13,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libfmt-dev libspdlog-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgtk-4-dev libwebkitgtk-6.0-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libsoup-3.0-dev libwayland-dev xvfb xauth xdotool openbox x11-utils imagemagick weston
   dpkg-dev file desktop-file-utils appstream lintian nodejs openssl

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# Installs what the build needs, builds everything and runs every test tier
-# (unit, integration, e2e under a private X server); runs the e2e tests that
-# need no X again under a headless Wayland compositor, and the geometry tests
-# again at scale 2; then builds the unit and integration tiers (fuzz replays
+# Installs what the build needs, builds everything on the default backend
+# (GTK 3) and runs every test tier (unit, integration, desktop, e2e under a
+# private X server); runs the e2e tests that need no X again under a
+# headless Wayland compositor, and the geometry tests again at scale 2. Then
+# builds the other backend (GTK 4) and runs its e2e and desktop tiers the
+# same three ways (the unit and integration tiers do not depend on the
+# backend). Last, builds the unit and integration tiers (fuzz replays
 # included) with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer, and runs them again. Arguments go to every ctest run.
-# LOMIR_SANITIZERS=0 skips the sanitizer passes.
+# LOMIR_SANITIZERS=0 skips the sanitizer passes; LOMIR_BACKENDS="gtk3" runs
+# one backend.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-build="${LOMIR_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON
-cmake --build "$build" -j "$(nproc)"
-# -noreset: the X server otherwise resets whenever its last client leaves and
-# drops the connections being set up at that moment.
-(cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure --timeout 300 "$@")
+backends=${LOMIR_BACKENDS:-gtk3}
 
 # Runs ctest with the arguments given on a headless Wayland compositor of its
 # own (in a private runtime folder), with no X display.
@@ -41,10 +40,37 @@ wayland_ctest() {
   rm -rf "$runtime"
   return "$status"
 }
-wayland_ctest -L e2e -LE x11 "$@"
-# Sizes and positions at scale 2, on a screen that holds the main window.
-(cd "$build" && GDK_SCALE=2 xvfb-run -a -s "-screen 0 3840x2400x24 -noreset" \
-  ctest --output-on-failure --timeout 300 -L geometry "$@")
+
+# Runs the tests of the build in `build` (those labelled `labels`, or all) on
+# a private X server, the e2e tests that need no X again under Wayland, and
+# the geometry tests again at scale 2.
+desktop_tiers() {
+  local only=()
+  [ -n "$1" ] && only=(-L "$1")
+  shift
+  # -noreset: the X server otherwise resets whenever its last client leaves
+  # and drops the connections being set up at that moment.
+  (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    ctest --output-on-failure --timeout 300 "${only[@]}" "$@")
+  wayland_ctest -L e2e -LE x11 "$@"
+  # Sizes and positions at scale 2, on a screen that holds the main window.
+  (cd "$build" && GDK_SCALE=2 xvfb-run -a -s "-screen 0 3840x2400x24 -noreset" \
+    ctest --output-on-failure --timeout 300 -L geometry "$@")
+}
+
+for backend in $backends; do
+  if [ "$backend" = gtk3 ]; then
+    build="${LOMIR_BUILD_DIR:-$root/build}"
+    cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON
+    cmake --build "$build" -j "$(nproc)"
+    desktop_tiers '' "$@"
+  else
+    build="$root/build-$backend"
+    cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON -DLOMIR_PLATFORM="$backend"
+    cmake --build "$build" -j "$(nproc)" --target app lomir-demo e2e_tests e2e_app_tests e2e_load_tests
+    desktop_tiers 'e2e|desktop' "$@"
+  fi
+done
 
 # Builds the unit and integration tiers (fuzz replays included) in `dir` with
 # the extra CMake arguments given, and runs them with the environment given.

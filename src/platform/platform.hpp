@@ -1,7 +1,7 @@
 #pragma once
 // The native seam. Portable code (shell, bridge, commands) talks to a
 // windowing system only through these classes; values cross as plain C++
-// types. Backends: platform/gtk (the product on Linux) and
+// types. Backends: platform/gtk3 and platform/gtk4 (the product on Linux) and
 // platform/headless (deterministic, for tests).
 #include <chrono>
 #include <cmath>

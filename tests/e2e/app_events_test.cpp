@@ -14,6 +14,7 @@
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/main_window_test.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
 #include "shell/page_json.hpp"
@@ -38,10 +39,6 @@ std::string listening_page(const std::string& event) {
                    R"(, target: {kind: 'Window', label: 'main'}, handler})
       .then(() => report({listening: true}), (e) => report({listening: String(e)}));
   </script>)");
-}
-
-void set_prefer_dark(bool dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 // Each case acts on the display once the page listens, and names the event

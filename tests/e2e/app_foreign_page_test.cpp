@@ -7,31 +7,18 @@
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
-#include "harness/notice_bar.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
-#include "platform/gtk3/gtk_window.hpp"
 
 namespace lomir::e2e {
 namespace {
 
 namespace bj = boost::json;
 using namespace std::chrono_literals;
-
-// Clicks the centre of `widget`, in the main window `id`, as a user would.
-bool click_widget(FullApp& app, XWindowId id, GtkWidget* widget) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk3::WindowImpl>(app.main_window());
-  int x = 0;
-  int y = 0;
-  return gtk_widget_translate_coordinates(widget, GTK_WIDGET(window->native_window()),
-                                          gtk_widget_get_allocated_width(widget) / 2,
-                                          gtk_widget_get_allocated_height(widget) / 2, &x, &y) &&
-         click_button(id, 1, x, y);
-}
 
 // A studio page holding a frame of the foreign site over its whole page area.
 std::string studio_with_frame(const TestServer& foreign, std::string_view script = "") {
@@ -122,7 +109,7 @@ TEST(ForeignFrame, CannotReplaceTheStudioWithoutTheUser) {
     bool bar_shown = true;
     const auto done = [&](const std::string&) {
       titled_as_studio = find_window(main_window_title()).has_value();
-      bar_shown = shown_notice_bar(app) != nullptr;
+      bar_shown = notice_bar_shown(app);
       app.exit(0);
     };
     studio.on_report(done);
@@ -228,10 +215,8 @@ TEST(ForeignFrame, WithTheUserItMayAndTheForeignPageIsShownPlainly) {
         const auto id = find_window(foreign_title);
         if (!id) return false;
         foreign_titled = true;
-        GtkWidget* bar = shown_notice_bar(app);
-        bar_on_foreign = bar != nullptr;
-        GtkWidget* button = bar != nullptr ? find_widget(bar, GTK_TYPE_BUTTON) : nullptr;
-        if (button == nullptr || !click_widget(app, *id, button)) app.exit(1);
+        bar_on_foreign = notice_bar_shown(app);
+        if (!click_notice_button(app, *id)) app.exit(1);
         return true;
       });
     });
@@ -241,7 +226,7 @@ TEST(ForeignFrame, WithTheUserItMayAndTheForeignPageIsShownPlainly) {
       timers.poll(50ms, [&] {
         if (!find_window(main_window_title())) return false;
         studio_titled_again = true;
-        bar_after_return = shown_notice_bar(app) != nullptr;
+        bar_after_return = notice_bar_shown(app);
         app.exit(0);
         return true;
       });

@@ -18,11 +18,8 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
-#include "harness/widgets.hpp"
-
-// Last: Xlib's macros (None, Status ...) would clash with the names above.
-#include <gdk/gdkx.h>
 
 namespace lomir::e2e {
 namespace {
@@ -58,7 +55,7 @@ TEST_F(AppGeometry, RecordSizesAreLogicalAndAnswersPhysical) {
   // A scale the X session forces is the window's (on Wayland the
   // compositor's outputs set it).
   const char* forced = std::getenv("GDK_SCALE");
-  if (forced != nullptr && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+  if (forced != nullptr && on_x11_display()) {
     EXPECT_EQ(scale, std::atof(forced));
   }
   const bj::value expected{{"width", std::lround(1440 * scale)}, {"height", std::lround(920 * scale)}};
@@ -73,31 +70,6 @@ TEST_F(AppGeometry, RecordSizesAreLogicalAndAnswersPhysical) {
   EXPECT_GE(outer.at("height").as_int64(), expected.at("height").as_int64());
   ASSERT_TRUE(answer.at("monitor").is_object()) << answer.at("monitor");
   EXPECT_EQ(answer.at("monitor").at("scaleFactor").to_number<double>(), scale);
-}
-
-// Where a widget's top-left corner is, in the display's logical units.
-std::optional<std::pair<int, int>> place_of(GtkWidget* widget) {
-  GtkWidget* top = gtk_widget_get_toplevel(widget);
-  GdkWindow* native = gtk_widget_get_window(top);
-  int x = 0;
-  int y = 0;
-  if (native == nullptr || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y)) return std::nullopt;
-  int origin_x = 0;
-  int origin_y = 0;
-  gdk_window_get_origin(native, &origin_x, &origin_y);
-  return std::pair{origin_x + x, origin_y + y};
-}
-
-// The context menu on screen, if one is.
-GtkWidget* shown_menu() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* at = windows; at != nullptr; at = at->next) {
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
-    if (child != nullptr && GTK_IS_MENU(child) && gtk_widget_get_mapped(child)) found = child;
-  }
-  g_list_free(windows);
-  return found;
 }
 
 // The page's `at`, and where the menu must open from the page's top-left
@@ -134,15 +106,14 @@ TEST_F(AppGeometry, ContextMenusOpenWhereThePageAsked) {
     }
     app.main_webview()->evaluate(std::string("popupAt(") + cases[next++].at + ")");
     timers.poll(50ms, [&] {
-      GtkWidget* menu = shown_menu();
-      if (menu == nullptr) return false;
+      const auto shown = shown_context_menu_place();
+      if (!shown) return false;
       GtkWidget* view_widget = web_view_of(main_window_title());
-      auto view = view_widget != nullptr ? place_of(view_widget) : std::nullopt;
-      auto shown = place_of(menu);
+      const auto view = view_widget != nullptr ? screen_place_of(view_widget) : std::nullopt;
       offsets.push_back(
-          view && shown ? std::optional(std::pair{shown->first - view->first, shown->second - view->second})
-                        : std::nullopt);
-      gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+          view ? std::optional(std::pair{shown->first - view->first, shown->second - view->second})
+               : std::nullopt);
+      dismiss_context_menu();
       timers.after(100ms, open_next);
       return true;
     });

@@ -7,7 +7,7 @@
 
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
-#include "harness/notice_bar.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
 #include "platform/webkitgtk/web_context.hpp"
 
@@ -57,9 +57,15 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
     TestServer studio(0, journey.https ? TestServer::Tls::self_signed : TestServer::Tls::none);
     TestServer provider;
     // This run's certificate, trusted as a studio's own would be.
-    if (journey.https)
+    if (journey.https) {
+#if LOMIR_WEBKIT_API == 60
+      webkit_network_session_allow_tls_certificate_for_host(platform::webkitgtk::network_session(),
+                                                            studio.certificate(), "127.0.0.1");
+#else
       webkit_web_context_allow_tls_certificate_for_host(platform::webkitgtk::web_context(),
                                                         studio.certificate(), "127.0.0.1");
+#endif
+    }
     FullApp app{studio};
     Timers timers;
     const std::string meta =
@@ -101,7 +107,7 @@ TEST(Navigation, TheStudiosOwnJourneysGoThroughWhateverItsReferrerPolicy) {
     // be wrong on the studio's own sign-in page.
     const std::string host = provider.origin().substr(std::string("http://").size());
     EXPECT_EQ(bar_on_provider, "This page comes from " + host + ", not from " + main_window_title() + ".");
-    EXPECT_EQ(shown_notice_bar(app), nullptr);
+    EXPECT_FALSE(notice_bar_shown(app));
   }
 }
 
@@ -186,7 +192,7 @@ TEST(Navigation, ALoadThatFailsLeavesTheStudioAsItWas) {
     EXPECT_EQ(stayed.at("unsaved"), ready.at("ready"));  // the same document
     EXPECT_EQ(app.main_webview()->current_url(), studio_url);
     EXPECT_FALSE(own_page_seen);
-    EXPECT_EQ(shown_notice_bar(app), nullptr);
+    EXPECT_FALSE(notice_bar_shown(app));
   }
 }
 
@@ -217,7 +223,7 @@ TEST(Navigation, AForeignTopPageCannotPassForTheStudioOnTheAssetScheme) {
   EXPECT_EQ(parse_report(foreign.reports()[0]),
             bj::parse(R"({"stayed":)" + bj::serialize(bj::value(foreign.url("/evil.html"))) + "}"));
   EXPECT_EQ(app.main_webview()->current_url(), foreign.url("/evil.html"));
-  EXPECT_NE(shown_notice_bar(app), nullptr);
+  EXPECT_TRUE(notice_bar_shown(app));
   EXPECT_EQ(title, foreign.origin().substr(std::string("http://").size()) + " — not " + main_window_title());
 }
 

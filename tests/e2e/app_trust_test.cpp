@@ -9,9 +9,8 @@
 
 #include "bridge/command_table.hpp"
 #include "harness/full_app.hpp"
-#include "harness/notice_bar.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
-#include "harness/widgets.hpp"
 #include "shell/event_target.hpp"
 #include "util/json.hpp"
 
@@ -275,9 +274,7 @@ TEST_F(PageTrust, StateEndsWithTheStudioDocument) {
                                  R"({"paths":["/home/user/secret.txt"],"position":{"x":1,"y":2}})");
         (void)a.events().emit("doc:saved", "7");
         // The studio's item is still in the bar; its click goes through the loop.
-        GtkWidget* item = menu_bar_item_of(shown_window_title(app), "Open");
-        clicked = item != nullptr;
-        if (clicked) gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        clicked = activate_menu_item(shown_window_title(app), {"Open"});
         // Scripts run in order, and posted work too: anything delivered above
         // has run before this.
         a.platform().post([&] { app.main_webview()->evaluate("window.finish()"); });

@@ -8,14 +8,14 @@
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
-#include <webkit2/webkit2.h>
 
 #include "harness/environment.hpp"
 #include "harness/full_app.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
-#include "harness/widgets.hpp"
 #include "harness/x11_tools.hpp"
+#include "platform/webkitgtk/webkit_api.hpp"
 
 namespace lomir::e2e {
 namespace {

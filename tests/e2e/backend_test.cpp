@@ -19,7 +19,7 @@
 #include "harness/processes.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
-#include "platform/gtk3/gtk_platform.hpp"
+#include "platform/chosen_platform.hpp"
 #include "shell/app.hpp"
 #include "shell/extra_button_script.hpp"
 #include "shell/relay_reader.hpp"
@@ -123,7 +123,7 @@ class Backend : public testing::Test {
     return description;
   }
 
-  std::unique_ptr<platform::Platform> platform = platform::gtk3::make_platform(kApplicationId);
+  std::unique_ptr<platform::Platform> platform = platform::make_chosen_platform(kApplicationId);
   TestServer server;
   Timers timers;
   std::shared_ptr<platform::Window> window;
@@ -541,7 +541,7 @@ TEST(WebsiteData, DISABLED_OneLaunch) {
   const char* phase = std::getenv(kPhaseVariable);
   const char* port = std::getenv(kPortVariable);
   ASSERT_TRUE(phase != nullptr && port != nullptr);
-  auto platform = platform::gtk3::make_platform(kApplicationId);
+  auto platform = platform::make_chosen_platform(kApplicationId);
   TestServer server(std::stoi(port));
   server.add_page("/", page("<script>"
                             "const before = {cookie: document.cookie, stored: localStorage.getItem('kept')};"
@@ -582,7 +582,7 @@ TEST(WebsiteData, CookiesAndLocalStorageSurviveARestart) {
 // ---- the loop alone ---------------------------------------------------------
 
 TEST(Loop, TasksPostedFromAnotherThreadRunInOrder) {
-  auto platform = platform::gtk3::make_platform(kApplicationId);
+  auto platform = platform::make_chosen_platform(kApplicationId);
   std::vector<int> ran;
   std::thread poster;
   platform::LoopCallbacks callbacks;
@@ -602,7 +602,7 @@ TEST(Loop, TasksPostedFromAnotherThreadRunInOrder) {
 }
 
 TEST(Loop, PostsAfterExitAreDroppedAndReleased) {
-  auto platform = platform::gtk3::make_platform(kApplicationId);
+  auto platform = platform::make_chosen_platform(kApplicationId);
   auto token = std::make_shared<int>(0);
   bool ran_late = false;
   platform::LoopCallbacks callbacks;
@@ -622,7 +622,7 @@ TEST(Loop, PostsAfterExitAreDroppedAndReleased) {
 TEST(Loop, TerminateSignalsEndRunWithZeroAfterOnTerminate) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    auto platform = platform::gtk3::make_platform(kApplicationId);
+    auto platform = platform::make_chosen_platform(kApplicationId);
     int ready = 0;
     int terminated = 0;
     platform::LoopCallbacks callbacks;

@@ -9,8 +9,9 @@
 #include <gtk/gtk.h>
 
 #include "harness/main_loop.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
-#include "platform/gtk3/gtk_platform.hpp"
+#include "platform/chosen_platform.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -20,26 +21,6 @@ using platform::DragEvent;
 using platform::DragKind;
 
 constexpr const char* kDraggedFile = "/tmp/lomir e2e dragged.txt";
-
-void provide_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
-  gchar* uris[] = {static_cast<gchar*>(data), nullptr};
-  gtk_selection_data_set_uris(selection, uris);
-}
-
-// A small window at the top-left corner that drags `uri` (kept by the caller).
-GtkWidget* make_drag_source(const std::string& uri) {
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "drag source");
-  gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
-  gtk_window_move(GTK_WINDOW(window), 0, 0);
-  GtkWidget* box = gtk_event_box_new();
-  gtk_container_add(GTK_CONTAINER(window), box);
-  GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
-  gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
-  g_signal_connect(box, "drag-data-get", G_CALLBACK(provide_uri), const_cast<char*>(uri.c_str()));
-  gtk_widget_show_all(window);
-  return window;
-}
 
 TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
   struct Case {
@@ -54,7 +35,7 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto platform = platform::gtk3::make_platform("example.maker.lomir");
+    auto platform = platform::make_chosen_platform("example.maker.lomir");
     TestServer server;
     Timers timers;
     server.add_page("/",
@@ -103,7 +84,7 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
     };
     const int status = platform->run(std::move(callbacks));
     if (pointer.joinable()) pointer.join();
-    if (source != nullptr) gtk_widget_destroy(source);
+    if (source != nullptr) close_drag_source(source);
     ASSERT_EQ(status, 0);
 
     if (!c.files) {

@@ -11,10 +11,11 @@
 #include "commands/menu/accelerator.hpp"
 #include "commands/menu/menu_model.hpp"
 #include "harness/main_loop.hpp"
+#include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
 #include "harness/x11_tools.hpp"
+#include "platform/chosen_platform.hpp"
 #include "platform/gtk3/gtk_menu.hpp"
-#include "platform/gtk3/gtk_platform.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -56,52 +57,6 @@ std::vector<MenuEntry> sample_menu() {
   return {submenu("File",
                   {save, wrap, predefined(PredefinedAction::separator), predefined(PredefinedAction::quit)}),
           submenu("Edit", {predefined(PredefinedAction::copy)})};
-}
-
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  std::vector<GtkWidget*> out;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  for (GList* at = list; at != nullptr; at = at->next) out.push_back(GTK_WIDGET(at->data));
-  g_list_free(list);
-  return out;
-}
-
-// The menu bar of the window titled `title`, or null.
-GtkWidget* menu_bar_of(const std::string& title) {
-  GtkWidget* bar = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* at = windows; at != nullptr; at = at->next) {
-    GtkWindow* window = GTK_WINDOW(at->data);
-    const char* window_title = gtk_window_get_title(window);
-    if (window_title == nullptr || title != window_title) continue;
-    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
-    if (content == nullptr || !GTK_IS_CONTAINER(content)) continue;
-    for (GtkWidget* child : children_of(content)) {
-      if (GTK_IS_MENU_BAR(child)) bar = child;
-    }
-  }
-  g_list_free(windows);
-  return bar;
-}
-
-std::string label_of(GtkWidget* menu_item) {
-  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(menu_item));
-  return label != nullptr ? label : "";
-}
-
-// The item labelled `text` in `shell`, or null.
-GtkWidget* find_item(GtkWidget* shell, const std::string& text) {
-  for (GtkWidget* child : children_of(shell)) {
-    if (GTK_IS_MENU_ITEM(child) && label_of(child) == text) return child;
-  }
-  return nullptr;
-}
-
-GtkWidget* submenu_item(const std::string& title, const std::string& menu, const std::string& text) {
-  GtkWidget* bar = menu_bar_of(title);
-  GtkWidget* top = bar != nullptr ? find_item(bar, menu) : nullptr;
-  GtkWidget* shell = top != nullptr ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(top)) : nullptr;
-  return shell != nullptr ? find_item(shell, text) : nullptr;
 }
 
 // Accelerator texts reach GTK through the shell's parser, which spells every
@@ -162,17 +117,12 @@ TEST(MenuAccelerators, ParsedTextsMapToGdk) {
 
 // Every named system icon shows an icon of the default theme, at menu size.
 TEST(MenuIcons, EverySystemIconHasAThemeIcon) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  GtkIconTheme* theme = gtk_icon_theme_get_default();
-  ASSERT_NE(theme, nullptr);
   EXPECT_EQ(platform::gtk3::freedesktop_icon("NoSuchIcon"), nullptr);
   for (const auto name : platform::system_icon_names) {
     SCOPED_TRACE(std::string(name));
     const char* icon = platform::gtk3::freedesktop_icon(name);
     ASSERT_NE(icon, nullptr);
-    GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, icon, 18, GtkIconLookupFlags(0));
-    EXPECT_NE(info, nullptr) << icon;
-    if (info != nullptr) g_object_unref(info);
+    EXPECT_TRUE(theme_has_icon(icon)) << icon;
   }
 }
 
@@ -211,7 +161,7 @@ class Menus : public testing::Test {
     });
   }
 
-  std::unique_ptr<platform::Platform> platform = platform::gtk3::make_platform("example.maker.lomir");
+  std::unique_ptr<platform::Platform> platform = platform::make_chosen_platform("example.maker.lomir");
   TestServer server;
   Timers timers;
   std::shared_ptr<platform::Window> window;
@@ -230,18 +180,18 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
   platform::PhysicalSize view_without_bar;
 
   when_loaded([&] {
-    GtkWidget* bar = menu_bar_of(title);
-    ASSERT_NE(bar, nullptr);
-    for (GtkWidget* top : children_of(bar)) top_labels.push_back(label_of(top));
+    const auto labels = menu_bar_labels(title);
+    ASSERT_TRUE(labels.has_value());
+    top_labels = *labels;
     with_bar = view->position();
     view_with_bar = view->size();
     inner_with_bar = window->inner_size();
-    GtkWidget* wrap = submenu_item(title, "File", "Wrap");
-    ASSERT_NE(wrap, nullptr);
-    wrap_checked = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(wrap));
+    const auto wrap = menu_item_checked(title, {"File", "Wrap"});
+    ASSERT_TRUE(wrap.has_value());
+    wrap_checked = *wrap;
     // Building the tree reports nothing; choosing an item reports its token.
     EXPECT_TRUE(activated.empty());
-    gtk_menu_item_activate(GTK_MENU_ITEM(submenu_item(title, "File", "Save")));
+    EXPECT_TRUE(activate_menu_item(title, {"File", "Save"}));
     const auto id = find_window(title);
     ASSERT_TRUE(id.has_value());
     ASSERT_TRUE(press_keys(*id, "ctrl+shift+s"));
@@ -250,13 +200,13 @@ TEST_F(Menus, BarSitsAboveThePageAndReportsItemsAndShortcuts) {
       platform->set_menu_bar({}, nullptr);
       // The window gives the bar's room back; the page keeps its size.
       timers.poll(50ms, [&] {
-        if (menu_bar_of(title) != nullptr || view->size() != view_with_bar) return false;
+        if (menu_bar_labels(title) || view->size() != view_with_bar) return false;
         without_bar = view->position();
         view_without_bar = view->size();
         // A bar put back takes its room from the window again.
         platform->set_menu_bar(sample_menu(), [](std::uint64_t) {});
         timers.poll(50ms, [&] {
-          if (menu_bar_of(title) == nullptr || view->size() != view_with_bar) return false;
+          if (!menu_bar_labels(title) || view->size() != view_with_bar) return false;
           platform->exit(0);
           return true;
         });
@@ -316,13 +266,8 @@ TEST_F(Menus, ShortcutsTakeOnlyKeysThePageLeavesAlone) {
 TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
   const std::string title = "Menu quit";
   bool terminated = false;
-  std::string about_name;
-  std::string about_version;
-  std::string about_comments;
-  bool about_over_window = false;
-  bool about_modal = true;
-  guint quit_key = 0;
-  GdkModifierType quit_modifiers{};
+  std::optional<AboutPanel> about;
+  std::optional<std::pair<guint, GdkModifierType>> quit_shortcut;
   auto menu = sample_menu();
   platform::AboutInfo record;
   record.name = "Studio";
@@ -330,26 +275,11 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
   record.credits = "Everyone";
   menu[0].children.insert(menu[0].children.begin(), predefined(PredefinedAction::about, record));
   when_loaded([&] {
-    GtkWidget* about_item = submenu_item(title, "File", "About");
-    ASSERT_NE(about_item, nullptr);
-    gtk_menu_item_activate(GTK_MENU_ITEM(about_item));
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* at = windows; at != nullptr; at = at->next) {
-      if (!GTK_IS_ABOUT_DIALOG(at->data)) continue;
-      GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(at->data);
-      about_name = gtk_about_dialog_get_program_name(dialog);
-      about_version = gtk_about_dialog_get_version(dialog);
-      about_comments = gtk_about_dialog_get_comments(dialog);
-      GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-      about_over_window = parent != nullptr && gtk_window_get_title(parent) == title;
-      about_modal = gtk_window_get_modal(GTK_WINDOW(dialog));
-    }
-    g_list_free(windows);
-    GtkWidget* quit = submenu_item(title, "File", "Quit");
-    ASSERT_NE(quit, nullptr);
+    ASSERT_TRUE(activate_menu_item(title, {"File", "About"}));
+    about = shown_about_panel();
     // The model's shortcut, shown only: the platform binds Ctrl+Q itself.
-    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), &quit_key, &quit_modifiers);
-    gtk_menu_item_activate(GTK_MENU_ITEM(quit));
+    quit_shortcut = menu_item_shortcut(title, {"File", "Quit"});
+    ASSERT_TRUE(activate_menu_item(title, {"File", "Quit"}));
   });
   platform::LoopCallbacks callbacks;
   callbacks.on_terminate = [&] { terminated = true; };
@@ -361,13 +291,13 @@ TEST_F(Menus, AboutShowsThePanelAndQuitEndsTheLoopThroughTerminate) {
                 std::move(callbacks)),
             0);
   EXPECT_TRUE(terminated);
-  EXPECT_EQ(about_name, "Studio");
-  EXPECT_EQ(about_version, "0.1.0");
-  EXPECT_EQ(about_comments, "Everyone");  // credits stand in for absent comments
-  EXPECT_TRUE(about_over_window);
-  EXPECT_FALSE(about_modal);
-  EXPECT_EQ(quit_key, guint(GDK_KEY_q));
-  EXPECT_EQ(quit_modifiers, GDK_CONTROL_MASK);
+  ASSERT_TRUE(about.has_value());
+  EXPECT_EQ(about->name, "Studio");
+  EXPECT_EQ(about->version, "0.1.0");
+  EXPECT_EQ(about->comments, "Everyone");  // credits stand in for absent comments
+  EXPECT_EQ(about->over_window, title);
+  EXPECT_FALSE(about->modal);
+  EXPECT_EQ(quit_shortcut, (std::pair{guint(GDK_KEY_q), GDK_CONTROL_MASK}));
 }
 
 struct PopupCase {

@@ -1,0 +1,301 @@
+// The shell's GTK 4 widgets: the menu bar as a GtkPopoverMenuBar whose
+// popovers hold one button per entry, context menus as GtkPopoverMenus,
+// the notice as a GtkInfoBar. Entries are read from the buttons GTK builds
+// for them (their text, check state and shortcut), as a user sees them.
+#include "harness/shown_widgets.hpp"
+
+#include <functional>
+#include <string_view>
+
+#include <gdk/x11/gdkx.h>
+
+#include "platform/gtk4/gtk_window.hpp"
+
+namespace lomir::e2e {
+namespace {
+
+std::vector<GtkWidget*> children_of(GtkWidget* widget) {
+  std::vector<GtkWidget*> out;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child))
+    out.push_back(child);
+  return out;
+}
+
+// The first widget under `root` (itself included) that `wanted` picks,
+// popovers and the toolkit's own parts included.
+GtkWidget* find_under(GtkWidget* root, const std::function<bool(GtkWidget*)>& wanted) {
+  if (wanted(root)) return root;
+  for (GtkWidget* child : children_of(root)) {
+    if (GtkWidget* found = find_under(child, wanted)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<GtkWindow*> toplevels() {
+  std::vector<GtkWindow*> out;
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+    out.push_back(window);
+    g_object_unref(window);  // the list keeps it
+  }
+  return out;
+}
+
+GtkWidget* widget_of(const std::string& title, const std::function<bool(GtkWidget*)>& wanted) {
+  for (GtkWindow* window : toplevels()) {
+    const char* window_title = gtk_window_get_title(window);
+    if (window_title == nullptr || title != window_title) continue;
+    if (GtkWidget* found = find_under(GTK_WIDGET(window), wanted)) return found;
+  }
+  return nullptr;
+}
+
+bool is_type(GtkWidget* widget, std::string_view name) { return name == G_OBJECT_TYPE_NAME(widget); }
+
+GtkWidget* menu_bar_of(const std::string& title) {
+  return widget_of(title, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU_BAR(widget); });
+}
+
+std::string text_property(GtkWidget* widget, const char* name) {
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), name) == nullptr) return "";
+  gchar* value = nullptr;
+  g_object_get(widget, name, &value, nullptr);
+  std::string text = value != nullptr ? value : "";
+  g_free(value);
+  return text;
+}
+
+// The label a bar item shows.
+std::string bar_item_label(GtkWidget* item) {
+  GtkWidget* label = find_under(item, [](GtkWidget* w) { return GTK_IS_LABEL(w); });
+  return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+std::vector<GtkWidget*> bar_items(GtkWidget* bar) {
+  std::vector<GtkWidget*> items;
+  for (GtkWidget* child : children_of(bar)) {
+    if (is_type(child, "GtkPopoverMenuBarItem")) items.push_back(child);
+  }
+  return items;
+}
+
+// The button GTK built for the entry at `path` in the menu bar.
+GtkWidget* menu_button_at(const std::string& title, const std::vector<std::string>& path) {
+  GtkWidget* bar = menu_bar_of(title);
+  if (bar == nullptr || path.empty()) return nullptr;
+  for (GtkWidget* item : bar_items(bar)) {
+    if (bar_item_label(item) != path.front()) continue;
+    if (path.size() == 1) return item;
+    return find_under(item, [&](GtkWidget* w) {
+      return is_type(w, "GtkModelButton") && text_property(w, "text") == path.back();
+    });
+  }
+  return nullptr;
+}
+
+GtkWidget* shown_context_menu() {
+  for (GtkWindow* window : toplevels()) {
+    GtkWidget* menu = find_under(GTK_WIDGET(window), [](GtkWidget* w) {
+      return GTK_IS_POPOVER_MENU(w) && gtk_widget_get_mapped(w) &&
+             gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER_MENU_BAR) == nullptr;
+    });
+    if (menu != nullptr) return menu;
+  }
+  return nullptr;
+}
+
+// The window's own surface coordinates of `widget`'s top-left corner,
+// through the popups between them.
+std::optional<ScreenPlace> place_in_window(GtkWidget* widget) {
+  double x = 0;
+  double y = 0;
+  GtkWidget* at = widget;
+  while (true) {
+    GtkNative* native = gtk_widget_get_native(at);
+    if (native == nullptr) return std::nullopt;
+    graphene_point_t point;
+    const graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+    if (!gtk_widget_compute_point(at, GTK_WIDGET(native), &origin, &point)) return std::nullopt;
+    double surface_x = 0;
+    double surface_y = 0;
+    gtk_native_get_surface_transform(native, &surface_x, &surface_y);
+    x = point.x + surface_x;
+    y = point.y + surface_y;
+    GdkSurface* surface = gtk_native_get_surface(native);
+    if (surface == nullptr || !GDK_IS_POPUP(surface))
+      return ScreenPlace{static_cast<int>(x), static_cast<int>(y)};
+    x += gdk_popup_get_position_x(GDK_POPUP(surface));
+    y += gdk_popup_get_position_y(GDK_POPUP(surface));
+    GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(native));
+    if (parent == nullptr) return std::nullopt;
+    // The popup's parent surface is its parent widget's native.
+    GtkNative* parent_native = gtk_widget_get_native(parent);
+    if (parent_native == nullptr) return std::nullopt;
+    double parent_x = 0;
+    double parent_y = 0;
+    gtk_native_get_surface_transform(parent_native, &parent_x, &parent_y);
+    x -= parent_x;
+    y -= parent_y;
+    at = GTK_WIDGET(parent_native);
+  }
+}
+
+GtkWindow* main_gtk_window(FullApp& app) {
+  const auto window = std::dynamic_pointer_cast<platform::gtk4::WindowImpl>(app.main_window());
+  return window ? window->native_window() : nullptr;
+}
+
+GtkWidget* shown_notice_bar(FullApp& app) {
+  GtkWindow* window = main_gtk_window(app);
+  if (window == nullptr) return nullptr;
+  GtkWidget* bar = find_under(GTK_WIDGET(window), [](GtkWidget* w) { return GTK_IS_INFO_BAR(w); });
+  return bar != nullptr && gtk_widget_is_visible(bar) ? bar : nullptr;
+}
+
+GdkContentProvider* provide_uri(GtkDragSource*, double, double, gpointer data) {
+  const std::string list = std::string(static_cast<const char*>(data)) + "\r\n";
+  GBytes* bytes = g_bytes_new(list.data(), list.size());
+  GdkContentProvider* provider = gdk_content_provider_new_for_bytes("text/uri-list", bytes);
+  g_bytes_unref(bytes);
+  return provider;
+}
+
+void move_to_top_left(GtkWidget* window, gpointer) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  if (surface != nullptr && GDK_IS_X11_SURFACE(surface)) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    XMoveWindow(display, gdk_x11_surface_get_xid(surface), 0, 0);
+  }
+}
+
+}  // namespace
+
+bool on_x11_display() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
+
+GtkWidget* web_view_of(const std::string& title) {
+  return widget_of(title, [](GtkWidget* widget) { return is_type(widget, "WebKitWebView"); });
+}
+
+std::optional<ScreenPlace> screen_place_of(GtkWidget* widget) { return place_in_window(widget); }
+
+std::optional<std::vector<std::string>> menu_bar_labels(const std::string& title) {
+  GtkWidget* bar = menu_bar_of(title);
+  if (bar == nullptr) return std::nullopt;
+  std::vector<std::string> labels;
+  for (GtkWidget* item : bar_items(bar)) labels.push_back(bar_item_label(item));
+  return labels;
+}
+
+bool activate_menu_item(const std::string& title, const std::vector<std::string>& path) {
+  GtkWidget* button = menu_button_at(title, path);
+  if (button == nullptr) return false;
+  if (path.size() == 1) return gtk_widget_activate(button);
+  g_signal_emit_by_name(button, "clicked");
+  return true;
+}
+
+std::optional<bool> menu_item_checked(const std::string& title, const std::vector<std::string>& path) {
+  GtkWidget* button = menu_button_at(title, path);
+  if (button == nullptr) return std::nullopt;
+  gboolean active = FALSE;
+  g_object_get(button, "active", &active, nullptr);
+  return active != FALSE;
+}
+
+std::optional<std::pair<guint, GdkModifierType>> menu_item_shortcut(const std::string& title,
+                                                                    const std::vector<std::string>& path) {
+  GtkWidget* button = menu_button_at(title, path);
+  if (button == nullptr) return std::nullopt;
+  guint key = 0;
+  GdkModifierType modifiers{};
+  const std::string accel = text_property(button, "accel");
+  if (accel.empty() || !gtk_accelerator_parse(accel.c_str(), &key, &modifiers)) return std::nullopt;
+  return std::pair{key, modifiers};
+}
+
+std::optional<AboutPanel> shown_about_panel() {
+  for (GtkWindow* window : toplevels()) {
+    if (!GTK_IS_ABOUT_DIALOG(window)) continue;
+    GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(window);
+    const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    GtkWindow* parent = gtk_window_get_transient_for(window);
+    return AboutPanel{text(gtk_about_dialog_get_program_name(dialog)),
+                      text(gtk_about_dialog_get_version(dialog)), text(gtk_about_dialog_get_comments(dialog)),
+                      text(parent != nullptr ? gtk_window_get_title(parent) : nullptr),
+                      gtk_window_get_modal(window) != FALSE};
+  }
+  return std::nullopt;
+}
+
+std::optional<ScreenPlace> shown_context_menu_place() {
+  GtkWidget* menu = shown_context_menu();
+  if (menu == nullptr) return std::nullopt;
+  // Where its entries start, inside the popover's shadow and padding.
+  GtkWidget* entries = find_under(menu, [](GtkWidget* w) { return is_type(w, "GtkModelButton"); });
+  return place_in_window(entries != nullptr ? entries : menu);
+}
+
+void dismiss_context_menu() {
+  if (GtkWidget* menu = shown_context_menu()) gtk_popover_popdown(GTK_POPOVER(menu));
+}
+
+bool theme_has_icon(const char* name) {
+  if (!gtk_init_check()) return false;
+  return gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()), name);
+}
+
+void set_prefer_dark(bool dark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
+
+GtkWidget* make_drag_source(const std::string& uri) {
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(window), "drag source");
+  gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
+  GtkWidget* area = gtk_label_new("drag");
+  gtk_window_set_child(GTK_WINDOW(window), area);
+  GtkDragSource* source = gtk_drag_source_new();
+  gtk_drag_source_set_actions(source, GDK_ACTION_COPY);
+  g_signal_connect(source, "prepare", G_CALLBACK(provide_uri), const_cast<char*>(uri.c_str()));
+  gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(source));
+  g_signal_connect(window, "realize", G_CALLBACK(move_to_top_left), nullptr);
+  gtk_window_present(GTK_WINDOW(window));
+  return window;
+}
+
+void close_drag_source(GtkWidget* source) { gtk_window_destroy(GTK_WINDOW(source)); }
+
+bool notice_bar_shown(FullApp& app) { return shown_notice_bar(app) != nullptr; }
+
+std::string shown_notice_text(FullApp& app) {
+  GtkWidget* bar = shown_notice_bar(app);
+  GtkWidget* label = bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_LABEL(w); }) : nullptr;
+  return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+bool click_notice_button(FullApp& app, XWindowId id) {
+  GtkWidget* bar = shown_notice_bar(app);
+  GtkWidget* button =
+      bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_BUTTON(w); }) : nullptr;
+  GtkWindow* window = main_gtk_window(app);
+  if (button == nullptr || window == nullptr) return false;
+  const graphene_point_t centre =
+      GRAPHENE_POINT_INIT(gtk_widget_get_width(button) / 2.0f, gtk_widget_get_height(button) / 2.0f);
+  graphene_point_t point;
+  if (!gtk_widget_compute_point(button, GTK_WIDGET(window), &centre, &point)) return false;
+  // X clicks land on the surface, which the window's shadow may widen.
+  double surface_x = 0;
+  double surface_y = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window), &surface_x, &surface_y);
+  return click_button(id, 1, static_cast<int>(point.x + surface_x), static_cast<int>(point.y + surface_y));
+}
+
+std::string shown_window_title(FullApp& app) {
+  GtkWindow* window = main_gtk_window(app);
+  const char* title = window != nullptr ? gtk_window_get_title(window) : nullptr;
+  return title != nullptr ? title : "";
+}
+
+}  // namespace lomir::e2e
