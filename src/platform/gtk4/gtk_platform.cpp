@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,8 @@ namespace {
 class GtkPlatform;
 // The platform whose loop runs, for Xlib's process-wide callbacks.
 GtkPlatform* running_platform = nullptr;
+// The exit status of a platform whose loop has ended, while it tears down.
+std::optional<int> teardown_status;
 
 class GtkPlatform final : public Platform {
  public:
@@ -49,10 +53,12 @@ class GtkPlatform final : public Platform {
   GtkPlatform(const GtkPlatform&) = delete;
   GtkPlatform& operator=(const GtkPlatform&) = delete;
 
-  // Windows still open are destroyed without reporting anything.
+  // Windows still open are destroyed without reporting anything. Not on a
+  // display that went away: GTK 4 would flush their drawing to the dead
+  // connection for ever.
   ~GtkPlatform() override {
     queue_->close();
-    if (!is_main_thread()) return;
+    if (!is_main_thread() || display_lost_) return;
     for (const auto& weak : windows_) {
       if (auto window = weak.lock()) window->destroy_quietly();
     }
@@ -67,6 +73,7 @@ class GtkPlatform final : public Platform {
     }
     loop_.reset(g_main_loop_new(nullptr, FALSE));
     running_platform = this;
+    teardown_status.reset();
     // Ahead of anything posted during startup.
     ready_source_ = g_idle_add_full(G_PRIORITY_HIGH, on_ready, this, nullptr);
     // The system's requests to end: a terminal that hangs up (the session
@@ -87,6 +94,7 @@ class GtkPlatform final : public Platform {
     if (lost_display_source_ != 0) g_source_remove(lost_display_source_);
     loop_.reset();
     running_platform = nullptr;
+    teardown_status = exit_status_;
     // Windows destroyed in the last turn are gone on the server when run returns.
     GdkDisplay* display = gdk_display_get_default();
     if (display != nullptr && !display_lost_) gdk_display_sync(display);
@@ -226,6 +234,10 @@ class GtkPlatform final : public Platform {
   // Called by Xlib with the connection already dead: nothing here may talk
   // to the display, so the terminate path runs from the loop.
   static void on_display_lost(Display*, void*) {
+    // Lost while the loop has already ended (the session ends as the shell
+    // does): Exit was delivered and nothing is left to do, while GTK 4 would
+    // spin for ever tearing its windows down on the dead connection.
+    if (running_platform == nullptr && teardown_status) std::_Exit(*teardown_status);
     GtkPlatform* self = first_loss();
     if (self == nullptr) return;
     self->lost_display_source_ = g_idle_add_full(

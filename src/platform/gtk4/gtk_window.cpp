@@ -120,8 +120,13 @@ void WindowImpl::present() {
   if (window_ == nullptr || presented_) return;
   presented_ = true;
   const WindowDescription& d = description_;
-  gtk_window_set_default_size(window_, whole_points(d.width), whole_points(d.height) + chrome_height());
-  gtk_widget_realize(GTK_WIDGET(window_));
+  const int width = whole_points(d.width);
+  const int height = whole_points(d.height) + chrome_height();
+  gtk_window_set_default_size(window_, width, height);
+  gtk_widget_realize(GTK_WIDGET(window_));  // decides on a title bar of GTK's own
+  if (const int title_bar = title_bar_height(); title_bar > 0) {
+    gtk_window_set_default_size(window_, width, height + title_bar);
+  }
   if (d.maximized) gtk_window_maximize(window_);
   if (d.fullscreen) gtk_window_fullscreen(window_);
   if (!(d.focus && d.focusable)) {
@@ -151,6 +156,20 @@ int WindowImpl::chrome_height() const {
   return natural;
 }
 
+// GTK 4 counts the title bar it draws itself (client-side decorations) in
+// the window's default size, which GTK 3 left out.
+int WindowImpl::title_bar_height() const {
+  int height = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window_)); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (child == GTK_WIDGET(content_) || !gtk_widget_get_visible(child)) continue;
+    int natural = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+    height += natural;
+  }
+  return height;
+}
+
 // The window's content (title bar and shadow left out), as laid out, or
 // the size asked for while it has not been yet.
 std::pair<int, int> WindowImpl::window_size() const {
@@ -160,7 +179,7 @@ std::pair<int, int> WindowImpl::window_size() const {
   int default_width = 0;
   int default_height = 0;
   gtk_window_get_default_size(window_, &default_width, &default_height);
-  return {std::max(default_width, 0), std::max(default_height, 0)};
+  return {std::max(default_width, 0), std::max(default_height - title_bar_height(), 0)};
 }
 
 // The window manager's frame (the surface itself without one) on X11. A
@@ -232,12 +251,17 @@ void WindowImpl::apply_window_manager_states() {
   if (d.always_on_bottom && !d.always_on_top) x11::set_wm_state(native, "_NET_WM_STATE_BELOW", true);
   if (d.visible_on_all_workspaces) x11::set_wm_state(native, "_NET_WM_STATE_STICKY", true);
   if (d.skip_taskbar) x11::set_wm_state(native, "_NET_WM_STATE_SKIP_TASKBAR", true);
+  if (d.visible_on_all_workspaces) gdk_x11_surface_move_to_desktop(native, 0xFFFFFFFF);
   if (!d.focusable) x11::set_accepts_focus(native, false);
-  // Title-bar buttons a window may not offer: the window manager leaves out
-  // what the window's functions leave out.
-  if (!d.maximizable || !d.minimizable) {
-    x11::set_functions(native, d.resizable, d.closable, d.minimizable, d.maximizable);
-  }
+}
+
+// Title-bar buttons a window may not offer: the window manager leaves out
+// what the window's functions leave out. Read by the window manager when it
+// maps the window, after GTK has written its own.
+void WindowImpl::restrict_window_functions() {
+  const WindowDescription& d = description_;
+  if (d.maximizable && d.minimizable) return;
+  x11::set_functions(surface(), d.resizable, d.closable, d.minimizable, d.maximizable);
 }
 
 // ---- queries ----------------------------------------------------------------
@@ -433,11 +457,11 @@ void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {
   if (!presented_ || chrome_change == 0) return;
   keep_size_hints();
   if (is_maximized() || is_fullscreen()) {
-    track_geometry();  // the page area itself changed
+    track_size();  // the page area itself changed
     return;
   }
   // A new bar takes its room from the window, not from the page.
-  gtk_window_set_default_size(window_, width, std::max(1, height + chrome_change));
+  gtk_window_set_default_size(window_, width, std::max(1, height + chrome_change + title_bar_height()));
 }
 
 // ---- native events ----------------------------------------------------------
@@ -446,13 +470,17 @@ void WindowImpl::report(const WindowEvent& event) {
   if (!quiet_ && callbacks_.on_event) callbacks_.on_event(event);
 }
 
-void WindowImpl::track_geometry() {
+void WindowImpl::track_size() {
   if (window_ == nullptr) return;
   const PhysicalSize size = inner_size();
   if (size != last_size_) {
     last_size_ = size;
     report(window_event::Resized{size});
   }
+}
+
+void WindowImpl::track_position() {
+  if (window_ == nullptr) return;
   const PhysicalPosition position = outer_position();
   if (!placed_) {
     // The first placement is where the window starts, not a move.
@@ -486,6 +514,7 @@ void WindowImpl::on_realize(GtkWidget* widget, gpointer self) {
   auto& impl = *static_cast<WindowImpl*>(self);
   GdkSurface* native = impl.surface();
   set_icon(native, impl.description_.icon);
+  impl.restrict_window_functions();
   impl.keep_size_hints();
   impl.place();
   g_signal_connect_object(gdk_surface_get_frame_clock(native), "after-paint", G_CALLBACK(on_after_paint),
@@ -496,8 +525,18 @@ void WindowImpl::on_map(GtkWidget*, gpointer self) {
   static_cast<WindowImpl*>(self)->apply_window_manager_states();
 }
 
+// The page's size follows the window's, as laid out once it changed: a
+// frame drawn in between (a new menu bar before the window has grown by
+// it) is no resize.
 void WindowImpl::on_after_paint(GdkFrameClock*, gpointer widget) {
-  if (WindowImpl* impl = impl_of(widget)) impl->track_geometry();
+  WindowImpl* impl = impl_of(widget);
+  GdkSurface* native = impl != nullptr ? impl->surface() : nullptr;
+  if (native == nullptr) return;
+  const std::pair<int, int> surface_size{gdk_surface_get_width(native), gdk_surface_get_height(native)};
+  if (surface_size == impl->last_surface_size_) return;
+  impl->last_surface_size_ = surface_size;
+  impl->track_size();
+  if (!x11::is_x11(native)) impl->track_position();
 }
 
 gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
@@ -505,7 +544,7 @@ gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
   if (impl == nullptr || impl->window_ == nullptr) return FALSE;
   switch (x11::classify(impl->surface(), xevent)) {
     case x11::EventKind::configured:
-      impl->track_geometry();
+      impl->track_position();
       break;
     case x11::EventKind::size_hints_changed:
       impl->keep_size_hints();

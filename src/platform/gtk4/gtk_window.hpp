@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 
@@ -72,6 +73,8 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void build();
   // Height of the menu bar above the page area, in logical pixels.
   int chrome_height() const;
+  // Height of the title bar GTK draws itself, in logical pixels.
+  int title_bar_height() const;
   // The window's own size (without decorations or shadow), logical.
   std::pair<int, int> window_size() const;
   // Where the window's frame is and how big (logical); the surface itself
@@ -81,9 +84,12 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   // What GTK 4 has no calls for, asked of the window manager (X11).
   void keep_size_hints();
   void apply_window_manager_states();
+  void restrict_window_functions();
   void place();
   void report(const WindowEvent& event);
-  void track_geometry();
+  // Report a change of the page's size, or of the window's place.
+  void track_size();
+  void track_position();
 
   static gboolean on_close_request(GtkWindow*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -112,6 +118,7 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   bool quiet_ = false;
   // Last reported values, so events fire only on change.
   PhysicalSize last_size_;
+  std::pair<int, int> last_surface_size_;
   PhysicalPosition last_position_;
   bool placed_ = false;
   double last_scale_ = 0;
