@@ -1,5 +1,5 @@
-// A real drag (XDND) from a GTK drag source in this process onto the web
-// view, driven by pointer input from xdotool: files become the shell's drag
+// A real drag (XDND) from a GTK drag source in another process onto the
+// web view, driven by pointer input from xdotool: files become the shell's drag
 // events, a link from another program is the page's to take.
 #include <cstdlib>
 #include <thread>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "harness/drag_source.hpp"
 #include "harness/main_loop.hpp"
 #include "harness/shown_widgets.hpp"
 #include "harness/test_server.hpp"
@@ -47,19 +48,27 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
                         "report('loaded');</script></body>");
     std::vector<DragEvent> drags;
     std::shared_ptr<platform::Window> window;
-    GtkWidget* source = nullptr;
+    std::optional<DragSource> source;
     std::thread pointer;
 
-    server.on_report([&](const std::string& body) {
-      if (body.starts_with("{\"drop\"")) timers.after(500ms, [&] { platform->exit(0); });
-      if (body != "loaded") return;
-      // Press in the source, then move onto the main window and release.
+    // Press in the source, then move onto the main window and release.
+    const auto drag_onto_page = [&] {
       const auto inner = window->inner_position();
       const std::string command = "xdotool mousemove 20 20 mousedown 1 mousemove 30 30 sleep 0.3 mousemove " +
                                   std::to_string(inner.x + 100) + " " + std::to_string(inner.y + 80) +
                                   " sleep 0.3 mousemove " + std::to_string(inner.x + 120) + " " +
                                   std::to_string(inner.y + 90) + " sleep 0.3 mouseup 1";
       pointer = std::thread([command] { EXPECT_EQ(std::system(command.c_str()), 0); });
+    };
+    server.on_report([&](const std::string& body) {
+      if (body.starts_with("{\"drop\"")) timers.after(500ms, [&] { platform->exit(0); });
+      if (body != "loaded") return;
+      // The source's window shows in its own time.
+      timers.poll(50ms, [&] {
+        if (!find_window("drag source")) return false;
+        drag_onto_page();
+        return true;
+      });
     });
     platform::LoopCallbacks callbacks;
     callbacks.on_ready = [&] {
@@ -80,11 +89,12 @@ TEST(Drag, FilesAreTheShellsAndALinkIsThePages) {
         if (event->kind == DragKind::drop) timers.after(500ms, [&] { platform->exit(0); });
       };
       window->create_webview(std::move(view));
-      source = make_drag_source(c.uri);
+      source.emplace(c.uri);
+      EXPECT_TRUE(source->started());
     };
     const int status = platform->run(std::move(callbacks));
     if (pointer.joinable()) pointer.join();
-    if (source != nullptr) close_drag_source(source);
+    source.reset();
     ASSERT_EQ(status, 0);
 
     if (!c.files) {

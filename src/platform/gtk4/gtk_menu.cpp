@@ -217,7 +217,7 @@ struct Builder {
         shortcuts, gtk_shortcut_new(gtk_keyval_trigger_new(accel.key, accel.modifiers), fire));
   }
 
-  // `on_bar`: a menu of the bar itself, which has no place for a row.
+  // `on_bar`: an entry of the bar itself, which has no place for a row.
   GMenuItem* build(const MenuEntry& entry, bool on_bar = false) {
     using Kind = MenuEntry::Kind;
     GMenuItem* item = g_menu_item_new(literal_label(entry.text).c_str(), nullptr);
@@ -250,9 +250,9 @@ struct Builder {
       bind(item, action, *accel, entry.kind == Kind::predefined && entry.action == PredefinedAction::quit);
       keys_label.reset(gtk_accelerator_get_label(accel->key, accel->modifiers));
     }
-    if (const auto icon = entry.kind == Kind::icon ? icon_of(entry) : glib::GObjectRef<GIcon>{}) {
-      add_row(item, icon_row(entry.text, icon.get(), action, keys_label.get()));
-    }
+    // On the bar the entry is a button of its own (bar_button).
+    const auto icon = entry.kind == Kind::icon && !on_bar ? icon_of(entry) : glib::GObjectRef<GIcon>{};
+    if (icon) add_row(item, icon_row(entry.text, icon.get(), action, keys_label.get()));
     g_menu_item_set_detailed_action(item, add_action(action).c_str());
     return item;
   }
@@ -276,23 +276,10 @@ struct Builder {
     return menu;
   }
 
-  // The bar's menus. A bar shows submenus only: an item of its own level
-  // still gets its shortcut but no place. `enabled` gets whether each
-  // menu shown opens.
-  GMenu* fill_bar(const std::vector<MenuEntry>& entries, std::vector<bool>& enabled) {
-    GMenu* menu = g_menu_new();
-    for (const webkitgtk::MenuSection& run : webkitgtk::menu_sections(entries)) {
-      for (const MenuEntry* entry : run) {
-        if (entry->kind == MenuEntry::Kind::submenu) {
-          append(menu, *entry, true);
-          enabled.push_back(entry->enabled);
-        } else {
-          g_object_unref(build(*entry));
-        }
-      }
-    }
-    return menu;
-  }
+  // The bar: a GtkPopoverMenuBar for each run of menus side by side (it
+  // shows submenus only) and a button for each other entry, as GTK 3's bar
+  // shows them, with a separator between each two runs.
+  GtkWidget* fill_bar(const std::vector<MenuEntry>& entries);
 };
 
 // Puts the builder's own rows into the menus GTK built under `root`: each
@@ -315,6 +302,70 @@ void place_rows(Builder& builder, GtkWidget* root) {
   }
   for (const auto& row : builder.rows) g_object_unref(g_object_ref_sink(row.second));
   builder.rows.clear();
+}
+
+// A bar entry that is not a menu: a flat button that fires its action, a
+// toggle for a check entry, with the entry's icon before its text.
+GtkWidget* bar_button(const MenuEntry& entry, const char* action_name) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  if (const auto icon = entry.kind == MenuEntry::Kind::icon ? icon_of(entry) : glib::GObjectRef<GIcon>{}) {
+    GtkWidget* image = gtk_image_new_from_gicon(icon.get());
+    gtk_image_set_pixel_size(GTK_IMAGE(image), kIconHeight);
+    gtk_box_append(GTK_BOX(box), image);
+  }
+  gtk_box_append(GTK_BOX(box), gtk_label_new(entry.text.c_str()));
+  GtkWidget* button = entry.kind == MenuEntry::Kind::check ? gtk_toggle_button_new() : gtk_button_new();
+  gtk_widget_add_css_class(button, "flat");
+  gtk_button_set_child(GTK_BUTTON(button), box);
+  gtk_actionable_set_action_name(GTK_ACTIONABLE(button), action_name);
+  return button;
+}
+
+GtkWidget* Builder::fill_bar(const std::vector<MenuEntry>& entries) {
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_add_css_class(bar, kMenuBarClass);
+  glib::GObjectRef<GMenu> menus;
+  std::vector<bool> enabled;
+  // The run of menus so far becomes one GtkPopoverMenuBar; a disabled
+  // menu's item is greyed and does not open.
+  const auto end_menus = [&] {
+    if (!menus) return;
+    GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(menus.get()));
+    place_rows(*this, menu_bar);
+    std::size_t index = 0;
+    for (GtkWidget* item = gtk_widget_get_first_child(menu_bar); item != nullptr && index < enabled.size();
+         item = gtk_widget_get_next_sibling(item)) {
+      gtk_widget_set_sensitive(item, enabled[index++]);
+    }
+    gtk_box_append(GTK_BOX(bar), menu_bar);
+    menus = {};
+    enabled.clear();
+  };
+  bool first = true;
+  for (const webkitgtk::MenuSection& run : webkitgtk::menu_sections(entries)) {
+    if (!first) {
+      end_menus();
+      gtk_box_append(GTK_BOX(bar), gtk_separator_new(GTK_ORIENTATION_VERTICAL));
+    }
+    first = false;
+    for (const MenuEntry* entry : run) {
+      if (entry->kind == MenuEntry::Kind::submenu) {
+        if (!menus) menus = glib::GObjectRef<GMenu>::adopt(g_menu_new());
+        append(menus.get(), *entry, true);
+        enabled.push_back(entry->enabled);
+        continue;
+      }
+      end_menus();
+      GMenuItem* item = build(*entry, true);
+      gchar* action_name = nullptr;
+      g_menu_item_get_attribute(item, G_MENU_ATTRIBUTE_ACTION, "s", &action_name);
+      const glib::GText owned_name(action_name);
+      gtk_box_append(GTK_BOX(bar), bar_button(*entry, action_name));
+      g_object_unref(item);
+    }
+  }
+  end_menus();
+  return bar;
 }
 
 // Dismissal waits for the loop to settle, so it follows the chosen item's
@@ -411,6 +462,24 @@ graphene_point_t pointer_over(GtkWidget* view, GdkSurface* surface, GdkDevice* p
 
 }  // namespace
 
+void unshadow_menus_without_compositor(GdkDisplay* display) {
+  static GtkCssProvider* const unshadowed = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, "popover > contents { box-shadow: none; }", -1);
+    return provider;
+  }();
+  const auto follow = +[](GdkDisplay* shown, GParamSpec*, gpointer) {
+    if (gdk_display_is_composited(shown)) {
+      gtk_style_context_remove_provider_for_display(shown, GTK_STYLE_PROVIDER(unshadowed));
+    } else {
+      gtk_style_context_add_provider_for_display(shown, GTK_STYLE_PROVIDER(unshadowed),
+                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+  };
+  follow(display, nullptr, nullptr);
+  g_signal_connect(display, "notify::composited", G_CALLBACK(follow), nullptr);
+}
+
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
                       std::shared_ptr<const MenuServices> services) {
   if (window.native_window() == nullptr) return;
@@ -421,17 +490,7 @@ void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
   const auto actions = glib::GObjectRef<GSimpleActionGroup>::adopt(g_simple_action_group_new());
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   Builder builder{std::move(services), &window, actions.get(), GTK_SHORTCUT_CONTROLLER(shortcuts), 0, {}};
-  std::vector<bool> enabled;
-  const auto model = glib::GObjectRef<GMenu>::adopt(builder.fill_bar(menu, enabled));
-  GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(model.get()));
-  place_rows(builder, bar);
-  // The bar's items, one for each menu in order: a disabled menu's is greyed
-  // and does not open.
-  std::size_t index = 0;
-  for (GtkWidget* item = gtk_widget_get_first_child(bar); item != nullptr && index < enabled.size();
-       item = gtk_widget_get_next_sibling(item)) {
-    gtk_widget_set_sensitive(item, enabled[index++]);
-  }
+  GtkWidget* bar = builder.fill_bar(menu);
   gtk_widget_insert_action_group(bar, kActionGroup, G_ACTION_GROUP(actions.get()));
   window.set_menu_bar(bar, shortcuts);
 }
@@ -469,6 +528,8 @@ void popup_context_menu(WindowImpl& window, const std::vector<MenuEntry>& menu,
   gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   gtk_widget_set_halign(popover, GTK_ALIGN_START);
+  // Below the point's one-pixel rectangle is one pixel too low.
+  gtk_popover_set_offset(GTK_POPOVER(popover), 0, -1);
 
   Popup* popup = glib::GHandOff<Popup>::make(std::move(dismissed), glib::GObjectRef<GtkWidget>::ref(popover),
                                              glib::GObjectRef<GtkWidget>::ref(view));

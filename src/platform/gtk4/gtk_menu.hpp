@@ -18,6 +18,13 @@ class WindowImpl;
 
 using webkitgtk::MenuServices;
 
+// The style class of the box that holds a window's menu bar.
+inline constexpr char kMenuBarClass[] = "menubar";
+
+// Keeps the display's menus without a shadow while nothing composites
+// the screen, where the shadow would be drawn as an opaque black frame.
+void unshadow_menus_without_compositor(GdkDisplay* display);
+
 // Replaces the menu bar of `window` (and the shortcuts it binds) with
 // `menu`; an empty menu removes the bar.
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,

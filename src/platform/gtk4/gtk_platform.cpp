@@ -216,6 +216,7 @@ class GtkPlatform final : public Platform {
     }
     initialised = true;
     watch_display();
+    if (GdkDisplay* display = gdk_display_get_default()) unshadow_menus_without_compositor(display);
   }
 
   // A display that goes away (the X server or the compositor ends with the

@@ -42,12 +42,16 @@ void WebViewImpl::build(GtkBox* parent) {
     fill(parent, notice);
     return;
   }
-  connect_input_controllers();
-  fill(parent, GTK_WIDGET(view));
+  GtkWidget* shield = new_drop_shield();
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shield);
+  connect_input_controllers(shield);
+  fill(parent, overlay);
   start();
 }
 
-void WebViewImpl::connect_input_controllers() {
+void WebViewImpl::connect_input_controllers(GtkWidget* shield) {
   GtkWidget* view = GTK_WIDGET(native_view());
   // In the capture phase, ahead of the engine's own controllers, which
   // these may keep an event from.
@@ -61,14 +65,13 @@ void WebViewImpl::connect_input_controllers() {
 
   GtkDropTarget* drop = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_drop_target_set_preload(drop, TRUE);  // the paths come with enter
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drop), GTK_PHASE_CAPTURE);
   g_signal_connect(drop, "accept", G_CALLBACK(on_drop_accept), this);
   g_signal_connect(drop, "enter", G_CALLBACK(on_drop_enter), this);
   g_signal_connect(drop, "motion", G_CALLBACK(on_drop_motion), this);
   g_signal_connect(drop, "notify::value", G_CALLBACK(on_drop_value), this);
   g_signal_connect(drop, "leave", G_CALLBACK(on_drop_leave), this);
   g_signal_connect(drop, "drop", G_CALLBACK(on_drop), this);
-  gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(drop));
+  gtk_widget_add_controller(shield, GTK_EVENT_CONTROLLER(drop));
 }
 
 void WebViewImpl::native_view_destroyed() { reset_drag(); }
@@ -78,8 +81,9 @@ PhysicalPosition WebViewImpl::position() const {
   GtkWidget* widget = GTK_WIDGET(native_view());
   double x = 0;
   double y = 0;
-  // Within the window's page area, which the view fills.
-  GtkWidget* area = gtk_widget_get_parent(widget);
+  // Within the window's page area, which the view fills (in its overlay).
+  GtkWidget* overlay = gtk_widget_get_parent(widget);
+  GtkWidget* area = overlay != nullptr ? gtk_widget_get_parent(overlay) : nullptr;
   gtk_widget_translate_coordinates(widget, area != nullptr ? area : widget, 0, 0, &x, &y);
   const double scale = gtk_widget_get_scale_factor(widget);
   return {to_physical(x, scale), to_physical(y, scale)};

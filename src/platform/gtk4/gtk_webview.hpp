@@ -24,6 +24,10 @@ class WebViewImpl final : public webkitgtk::EngineView {
   PhysicalPosition position() const override;
   PhysicalSize size() const override;
 
+  // Whether `drop` may bring files to the shell: a drag from elsewhere
+  // that the page has not been given.
+  bool may_bring_files(GdkDrop* drop) const;
+
  private:
   struct DragState {
     bool active = false;   // a file drag is over the view
@@ -43,7 +47,8 @@ class WebViewImpl final : public webkitgtk::EngineView {
   };
 
   void build(GtkBox* parent);
-  void connect_input_controllers();
+  GtkWidget* new_drop_shield();
+  void connect_input_controllers(GtkWidget* shield);
   void native_view_destroyed() override;
   void report_drag(DragKind kind, std::vector<std::string> paths = {});
   void reset_drag();

@@ -4,6 +4,11 @@
 // link from a browser) is the page's, as in a browser: once its data shows
 // that, it is let go to the engine; one that starts in the application (the
 // page's own) never reaches these handlers.
+//
+// The engine's own drop target sits on the view and would show every drag
+// to the page, so the shell's target sits on a shield over the view that
+// only drags can reach, and only those that may bring files: GTK picks the
+// widget under a drag as it picks the one under the pointer.
 #include "platform/gtk4/gtk_webview.hpp"
 
 #include <cmath>
@@ -28,7 +33,74 @@ std::vector<std::string> file_paths(const GValue* value) {
 
 LogicalPosition whole_points(double x, double y) { return {std::floor(x), std::floor(y)}; }
 
+// The shield: a widget with no look of its own that holds the point only
+// while a drag the shell may want is over it.
+struct DropShield {
+  GtkWidget parent;
+  WebViewImpl* view;
+};
+struct DropShieldClass {
+  GtkWidgetClass parent;
+};
+
+bool is_drag_event(GdkEvent* event) {
+  if (event == nullptr) return false;
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_DRAG_ENTER:
+    case GDK_DRAG_LEAVE:
+    case GDK_DRAG_MOTION:
+    case GDK_DROP_START:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The drag event GTK handles now, if it handles one: it picks the widget
+// under a drag right after the surface's "event" emission starts, which an
+// emission hook sees first. Kept until the next event.
+GdkEvent* handled_drag_event = nullptr;
+
+gboolean note_event(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  auto* event = count > 1 ? static_cast<GdkEvent*>(g_value_get_pointer(&values[1])) : nullptr;
+  if (handled_drag_event != nullptr) gdk_event_unref(handled_drag_event);
+  handled_drag_event = is_drag_event(event) ? gdk_event_ref(event) : nullptr;
+  return TRUE;  // stays for every event
+}
+
+gboolean shield_contains(GtkWidget* widget, double, double) {
+  const auto* shield = reinterpret_cast<DropShield*>(widget);
+  return handled_drag_event != nullptr && shield->view != nullptr &&
+         shield->view->may_bring_files(gdk_dnd_event_get_drop(handled_drag_event));
+}
+
+GType drop_shield_type() {
+  static const GType type = [] {
+    g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, note_event, nullptr, nullptr);
+    return g_type_register_static_simple(
+        GTK_TYPE_WIDGET, "LomirDropShield", sizeof(DropShieldClass),
+        [](gpointer klass, gpointer) { GTK_WIDGET_CLASS(klass)->contains = shield_contains; },
+        sizeof(DropShield), nullptr, GTypeFlags(0));
+  }();
+  return type;
+}
+
 }  // namespace
+
+GtkWidget* WebViewImpl::new_drop_shield() {
+  GtkWidget* shield = GTK_WIDGET(g_object_new(drop_shield_type(), nullptr));
+  reinterpret_cast<DropShield*>(shield)->view = this;
+  attach_to(shield);  // the view's state outlives the shield
+  return shield;
+}
+
+bool WebViewImpl::may_bring_files(GdkDrop* drop) const {
+  // A drag that a page started (from any of its frames) is the page's
+  // business, whatever it carries: only a drag from elsewhere brings files.
+  return drop != nullptr && description().drag_drop_enabled && alive() && drop != page_drop_ &&
+         gdk_drop_get_drag(drop) == nullptr &&
+         gdk_content_formats_contain_gtype(gdk_drop_get_formats(drop), GDK_TYPE_FILE_LIST);
+}
 
 void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
   report(DragEvent{kind, std::move(paths), drag_.position});
@@ -40,12 +112,7 @@ void WebViewImpl::reset_drag() {
 }
 
 gboolean WebViewImpl::on_drop_accept(GtkDropTarget*, GdkDrop* drop, gpointer self) {
-  auto& impl = *static_cast<WebViewImpl*>(self);
-  // A drag that a page started (from any of its frames) is the page's
-  // business, whatever it carries: only a drag from elsewhere brings files.
-  return impl.description().drag_drop_enabled && impl.alive() && drop != impl.page_drop_ &&
-         gdk_drop_get_drag(drop) == nullptr &&
-         gdk_content_formats_contain_gtype(gdk_drop_get_formats(drop), GDK_TYPE_FILE_LIST);
+  return static_cast<WebViewImpl*>(self)->may_bring_files(drop);
 }
 
 GdkDragAction WebViewImpl::on_drop_enter(GtkDropTarget* target, double x, double y, gpointer self) {

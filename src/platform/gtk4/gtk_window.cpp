@@ -371,13 +371,14 @@ void WindowImpl::show_foreign_page_notice(std::optional<ForeignPageNotice> notic
     gtk_box_remove(page_, notice_bar_);
     // The room goes back to the view now, not at the next frame: a page
     // loaded right after starts with the whole area.
-    if (GtkWidget* view = content_view(); view != nullptr && gtk_widget_get_width(GTK_WIDGET(page_)) > 0) {
+    if (GtkWidget* content = page_content();
+        content != nullptr && gtk_widget_get_width(GTK_WIDGET(page_)) > 0) {
       const int width = gtk_widget_get_width(GTK_WIDGET(page_));
       const int height = gtk_widget_get_height(GTK_WIDGET(page_));
-      gtk_widget_measure(view, GTK_ORIENTATION_VERTICAL, width, nullptr, nullptr, nullptr, nullptr);
-      gtk_widget_measure(view, GTK_ORIENTATION_HORIZONTAL, height, nullptr, nullptr, nullptr, nullptr);
+      gtk_widget_measure(content, GTK_ORIENTATION_VERTICAL, width, nullptr, nullptr, nullptr, nullptr);
+      gtk_widget_measure(content, GTK_ORIENTATION_HORIZONTAL, height, nullptr, nullptr, nullptr, nullptr);
       const GtkAllocation whole{0, 0, width, height};
-      gtk_widget_size_allocate(view, &whole, -1);
+      gtk_widget_size_allocate(content, &whole, -1);
     }
   }
   notice_bar_ = nullptr;
@@ -421,20 +422,26 @@ void WindowImpl::destroy_quietly() {
 }
 
 std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription description) {
-  if (window_ == nullptr || content_view() != nullptr) {
+  if (window_ == nullptr || page_content() != nullptr) {
     logger()->error("window `{}` cannot take a web view", description_.label);
     return nullptr;
   }
   return WebViewImpl::create(queue_, page_, std::move(description));
 }
 
-GtkWidget* WindowImpl::content_view() const {
+GtkWidget* WindowImpl::page_content() const {
   if (window_ == nullptr) return nullptr;
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_)); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
-    if (WEBKIT_IS_WEB_VIEW(child)) return child;
+    if (GTK_IS_OVERLAY(child)) return child;
   }
   return nullptr;
+}
+
+GtkWidget* WindowImpl::content_view() const {
+  GtkWidget* content = page_content();
+  GtkWidget* view = content != nullptr ? gtk_overlay_get_child(GTK_OVERLAY(content)) : nullptr;
+  return view != nullptr && WEBKIT_IS_WEB_VIEW(view) ? view : nullptr;
 }
 
 void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {

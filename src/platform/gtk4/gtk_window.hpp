@@ -65,6 +65,8 @@ class WindowImpl final : public Window, public std::enable_shared_from_this<Wind
   void set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts);
 
  private:
+  // What fills the page area below a notice: the web view in its overlay.
+  GtkWidget* page_content() const;
   struct Frame {
     GdkRectangle rect;  // logical
     bool known = false;

@@ -19,8 +19,4 @@ std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix)
 // with `trim`, after handing freed heap back to the system.
 std::size_t resident_kib(bool trim = true);
 
-// The same among all living descendants of `ancestor`: a sandboxed web
-// process is a grandchild, with the sandbox launcher in between.
-std::vector<pid_t> descendant_processes(pid_t ancestor, std::string_view prefix);
-
 }  // namespace lomir::e2e

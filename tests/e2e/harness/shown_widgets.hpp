@@ -54,11 +54,6 @@ bool theme_has_icon(const char* name);
 // Asks for the dark variant of the theme, as a user's setting would.
 void set_prefer_dark(bool dark);
 
-// A small window at the top-left corner of the display that drags `uri`
-// (kept by the caller) as a file or link; closed by close_drag_source.
-GtkWidget* make_drag_source(const std::string& uri);
-void close_drag_source(GtkWidget* source);
-
 // Whether the main window shows its foreign-page notice.
 bool notice_bar_shown(FullApp& app);
 // The text of the shown notice's message, else empty.

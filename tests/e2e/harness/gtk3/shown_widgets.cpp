@@ -7,6 +7,7 @@
 
 #include <gdk/gdkx.h>
 
+#include "harness/drag_source.hpp"
 #include "platform/gtk3/gtk_window.hpp"
 
 namespace lomir::e2e {
@@ -196,7 +197,8 @@ void set_prefer_dark(bool dark) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
-GtkWidget* make_drag_source(const std::string& uri) {
+int run_drag_source(const std::string& uri) {
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
@@ -207,10 +209,9 @@ GtkWidget* make_drag_source(const std::string& uri) {
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(provide_uri), const_cast<char*>(uri.c_str()));
   gtk_widget_show_all(window);
-  return window;
+  gtk_main();
+  return 0;
 }
-
-void close_drag_source(GtkWidget* source) { gtk_widget_destroy(source); }
 
 bool notice_bar_shown(FullApp& app) { return shown_notice_bar(app) != nullptr; }
 

@@ -1,5 +1,5 @@
-// The shell's GTK 4 widgets: the menu bar as a GtkPopoverMenuBar whose
-// popovers hold one button per entry, context menus as GtkPopoverMenus,
+// The shell's GTK 4 widgets: the menu bar as a box of GtkPopoverMenuBars
+// (whose popovers hold one button per entry) and buttons, context menus as GtkPopoverMenus,
 // the notice as a GtkInfoBar. Entries are read from the buttons GTK builds
 // for them (their text, check state and shortcut), as a user sees them.
 #include "harness/shown_widgets.hpp"
@@ -9,6 +9,8 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include "harness/drag_source.hpp"
+#include "platform/gtk4/gtk_menu.hpp"
 #include "platform/gtk4/gtk_window.hpp"
 
 namespace lomir::e2e {
@@ -55,7 +57,9 @@ GtkWidget* widget_of(const std::string& title, const std::function<bool(GtkWidge
 bool is_type(GtkWidget* widget, std::string_view name) { return name == G_OBJECT_TYPE_NAME(widget); }
 
 GtkWidget* menu_bar_of(const std::string& title) {
-  return widget_of(title, [](GtkWidget* widget) { return GTK_IS_POPOVER_MENU_BAR(widget); });
+  return widget_of(title, [](GtkWidget* widget) {
+    return GTK_IS_BOX(widget) && gtk_widget_has_css_class(widget, platform::gtk4::kMenuBarClass);
+  });
 }
 
 std::string text_property(GtkWidget* widget, const char* name) {
@@ -73,10 +77,18 @@ std::string bar_item_label(GtkWidget* item) {
   return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }
 
+// The bar's items in order: the menus of each GtkPopoverMenuBar in it, and
+// its buttons and separators.
 std::vector<GtkWidget*> bar_items(GtkWidget* bar) {
   std::vector<GtkWidget*> items;
   for (GtkWidget* child : children_of(bar)) {
-    if (is_type(child, "GtkPopoverMenuBarItem")) items.push_back(child);
+    if (!GTK_IS_POPOVER_MENU_BAR(child)) {
+      items.push_back(child);
+      continue;
+    }
+    for (GtkWidget* menu : children_of(child)) {
+      if (is_type(menu, "GtkPopoverMenuBarItem")) items.push_back(menu);
+    }
   }
   return items;
 }
@@ -232,8 +244,14 @@ std::optional<AboutPanel> shown_about_panel() {
 std::optional<ScreenPlace> shown_context_menu_place() {
   GtkWidget* menu = shown_context_menu();
   if (menu == nullptr) return std::nullopt;
-  // The popover's own origin is where its box starts, inside its shadow.
-  return place_in_window(menu);
+  // Where the menu's box shows: its contents' border, inside any shadow.
+  const auto popover = place_in_window(menu);
+  GtkWidget* contents = gtk_widget_get_first_child(menu);
+  graphene_rect_t box;
+  if (!popover || contents == nullptr || !gtk_widget_compute_bounds(contents, menu, &box))
+    return std::nullopt;
+  return ScreenPlace{popover->first + static_cast<int>(box.origin.x),
+                     popover->second + static_cast<int>(box.origin.y)};
 }
 
 void dismiss_context_menu() {
@@ -249,7 +267,8 @@ void set_prefer_dark(bool dark) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
-GtkWidget* make_drag_source(const std::string& uri) {
+int run_drag_source(const std::string& uri) {
+  if (!gtk_init_check()) return 1;
   GtkWidget* window = gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
@@ -261,10 +280,8 @@ GtkWidget* make_drag_source(const std::string& uri) {
   gtk_widget_add_controller(area, GTK_EVENT_CONTROLLER(source));
   g_signal_connect(window, "realize", G_CALLBACK(move_to_top_left), nullptr);
   gtk_window_present(GTK_WINDOW(window));
-  return window;
+  while (true) g_main_context_iteration(nullptr, TRUE);
 }
-
-void close_drag_source(GtkWidget* source) { gtk_window_destroy(GTK_WINDOW(source)); }
 
 bool notice_bar_shown(FullApp& app) { return shown_notice_bar(app) != nullptr; }
 
