@@ -3,10 +3,9 @@
 # (GTK 3) and runs every test tier (unit, integration, desktop, e2e under a
 # private X server); runs the e2e tests that need no X again under a
 # headless Wayland compositor, and the geometry tests again at scale 2. Then
-# builds the other backend (GTK 4) with its e2e tests and runs its desktop
-# tier (install and package); LOMIR_GTK4_E2E=1 runs its e2e tiers too, the
-# same three ways (the unit and integration tiers do not depend on the
-# backend). Last, builds the unit and integration tiers (fuzz replays
+# builds the other backend (GTK 4) with its e2e tests and runs its e2e and
+# desktop tiers (install and package) the same three ways (the unit and
+# integration tiers do not depend on the backend). Last, builds the unit and integration tiers (fuzz replays
 # included) with AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # ThreadSanitizer, and runs them again. Arguments go to every ctest run.
 # LOMIR_SANITIZERS=0 skips the sanitizer passes; LOMIR_BACKENDS="gtk3" builds
@@ -69,11 +68,7 @@ for backend in $backends; do
     build="$root/build-$backend"
     cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON -DLOMIR_PLATFORM="$backend"
     cmake --build "$build" -j "$(nproc)" --target app lomir-demo e2e_tests e2e_app_tests e2e_load_tests
-    if [ "${LOMIR_GTK4_E2E:-0}" = 1 ]; then
-      desktop_tiers 'e2e|desktop' "$@"
-    else
-      (cd "$build" && ctest --output-on-failure --timeout 300 -L desktop "$@")
-    fi
+    desktop_tiers 'e2e|desktop' "$@"
   fi
 done
 
