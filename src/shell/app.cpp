@@ -105,8 +105,7 @@ platform::LoopCallbacks App::loop_callbacks(RunCallback callback) {
 }
 
 void App::finish() {
-  if (finished_) return;
-  finished_ = true;
+  if (finished_->exchange(true)) return;
   deliver(run_event::Exit{});
   resources_.clear();
   for (const auto& w : windows_.all()) w->resources.clear();

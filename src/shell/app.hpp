@@ -1,6 +1,7 @@
 #pragma once
 // The application object: compiled-in context, native platform, registries,
 // shared state and the lifecycle of the event loop.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,10 @@ class App {
   const config::Settings& settings() const { return context_.settings; }
   platform::Platform& platform() { return *platform_; }
   const std::string& invoke_key() const { return invoke_key_; }
+  // True once the loop has ended and the app has finished. A worker that
+  // waits on the user (an open menu) polls this, never the platform, which
+  // goes with the app.
+  std::shared_ptr<const std::atomic<bool>> finished() const { return finished_; }
 
   WindowRegistry& windows() { return windows_; }
   WebViewRegistry& webviews() { return webviews_; }
@@ -145,7 +150,8 @@ class App {
   WebViewHooks hooks_;
   SetupHook setup_hook_;
   RunCallback run_callback_;
-  bool finished_ = false;
+  // Shared with workers that wait past the loop's end (they may outlive the app).
+  std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
   mutable std::mutex origins_mutex_;
   std::map<std::string, std::string, std::less<>> origins_;
   std::map<std::string, std::shared_ptr<PageRecovery>> recoveries_;  // by web view label; main thread

@@ -25,29 +25,33 @@ Result<Answer> popup(const MenuCall& c) {
   auto args = decode_args<PopupArgs>(c.invocation);
   if (!args) return std::unexpected(args.error());
   auto& platform = c.app().platform();
-  auto shown = shell::run_on_main(platform, [&]() -> Result<std::shared_ptr<std::promise<void>>> {
+  // Held, as the app may be gone by the time the wait ends.
+  const auto finished = c.app().finished();
+  // The promise is the dismissal callback's alone: a platform that drops
+  // the callback unrun (as it goes) ends the wait too.
+  auto shown = shell::run_on_main(platform, [&]() -> Result<std::future<void>> {
     const std::string window = window_label(c, args->window);
     auto found = c.app().windows().find(window);
-    if (!found) return std::shared_ptr<std::promise<void>>();
+    if (!found) return std::future<void>();
     auto container = c.container_arg();
     if (!container) return std::unexpected(container.error());
     std::optional<platform::LogicalPosition> position;
     if (args->at) position = args->at->to_logical(found->native->scale_factor());
     auto dismissed = std::make_shared<std::promise<void>>();
+    auto closed = dismissed->get_future();
     platform.popup_menu(
         window, (*container)->snapshot_children(), position,
         [application = c.application.shared_from_this(), root = *container](std::uint64_t token) {
           application->activate(root, token);
         },
-        [dismissed] { dismissed->set_value(); });
-    return dismissed;
+        [dismissed = std::move(dismissed)] { dismissed->set_value(); });
+    return closed;
   });
   if (!shown) return std::unexpected(shown.error());
   if (!*shown) return std::unexpected(shown->error());
-  if (**shown) {
-    auto closed = (**shown)->get_future();
+  if (const std::future<void>& closed = **shown; closed.valid()) {
     while (closed.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-      if (platform.loop_ended()) break;
+      if (finished->load()) break;
   }
   return value(nullptr);
 }
