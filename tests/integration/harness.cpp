@@ -85,7 +85,8 @@ platform::HeaderList Harness::standard_headers(std::string_view content_type) co
 }
 
 std::optional<HttpAnswer> Harness::invoke(std::string_view command, std::string_view body,
-                                          platform::HeaderList extra, std::string_view content_type) {
+                                          platform::HeaderList extra, std::string_view content_type,
+                                          int timeout_ms) {
   platform::SchemeRequest request;
   request.method = "POST";
   request.uri = "ipc://localhost/";
@@ -100,7 +101,7 @@ std::optional<HttpAnswer> Harness::invoke(std::string_view command, std::string_
   request.headers = standard_headers(content_type);
   for (auto& h : extra) request.headers.push_back(std::move(h));
   request.body.assign(body.begin(), body.end());
-  return send(request);
+  return send(request, "main", timeout_ms);
 }
 
 std::optional<HttpAnswer> Harness::send(const platform::SchemeRequest& request,

@@ -51,7 +51,7 @@ class Harness {
   // awaited (pumping the loop), or nullopt when none came within the timeout.
   std::optional<HttpAnswer> invoke(std::string_view command, std::string_view body = "{}",
                                    platform::HeaderList extra = {},
-                                   std::string_view content_type = "application/json");
+                                   std::string_view content_type = "application/json", int timeout_ms = 3000);
   std::optional<HttpAnswer> send(const platform::SchemeRequest& request,
                                  const std::string& webview_label = "main", int timeout_ms = 3000);
   // The standard headers of an invocation (Content-Type, callback ids, key, Origin).

@@ -2,8 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "commands/menu/menu_model.hpp"
 #include "harness.hpp"
@@ -603,6 +605,31 @@ TEST_F(MenuCommands, PopupPositionShapes) {
   for (const char* body : {R"({{"rid":{},"kind":"Menu"}})", R"({{"rid":{},"kind":"Menu","at":null}})"}) {
     EXPECT_EQ(ok("popup", fmt::format(fmt::runtime(body), menu)), boost::json::value(nullptr));
     EXPECT_FALSE(h.platform().popups().back().position.has_value());
+  }
+}
+
+// The worker that waits for a context menu to close may outlive the app:
+// the loop can end with the menu still open (Quit from the keyboard), or
+// the platform can go with it unclosed. Either way the wait ends without
+// touching what went.
+TEST(OpenContextMenu, TheWaitEndsWhenTheAppGoesFirst) {
+  for (const bool quit_first : {true, false}) {
+    SCOPED_TRACE(quit_first ? "quit, then the app goes" : "the app goes with the menu open");
+    {
+      Harness h;
+      h.platform().keep_menus_open();
+      const auto made =
+          h.invoke("plugin:menu|new", R"({"kind":"Menu","options":{},"handler":"__CHANNEL__:1"})");
+      ASSERT_TRUE(made);
+      const auto rid = made->json().as_array()[0].to_number<std::uint32_t>();
+      // No answer while the menu is open.
+      EXPECT_FALSE(h.invoke("plugin:menu|popup", fmt::format(R"({{"rid":{},"kind":"Menu"}})", rid), {},
+                            "application/json", 300));
+      EXPECT_EQ(h.platform().popups().size(), 1u);
+      if (quit_first) h.platform().terminate();
+    }
+    // Longer than the worker's poll: it wakes after the app went.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 }
 

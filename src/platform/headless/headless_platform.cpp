@@ -357,6 +357,10 @@ void HeadlessPlatform::popup_menu(const std::string& window_label, std::vector<M
     std::lock_guard lock(mutex_);
     popups_.push_back({window_label, std::move(menu), position});
   }
+  if (keep_menus_open_) {
+    open_menus_.push_back(std::move(dismissed));
+    return;
+  }
   dismissed();
 }
 

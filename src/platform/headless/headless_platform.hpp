@@ -155,7 +155,7 @@ class HeadlessPlatform final : public Platform {
   PhysicalPosition cursor_position() const override { return cursor_; }
   void set_application_facts(AboutInfo facts) override { application_facts_ = std::move(facts); }
   void set_menu_bar(std::vector<MenuEntry> menu, MenuActivation on_activate) override;
-  // Records the request and closes the menu at once.
+  // Records the request and closes the menu at once (unless kept open).
   void popup_menu(const std::string& window_label, std::vector<MenuEntry> menu,
                   std::optional<LogicalPosition> position, MenuActivation on_activate,
                   std::function<void()> dismissed) override;
@@ -175,6 +175,9 @@ class HeadlessPlatform final : public Platform {
   };
   std::vector<PopupRecord> popups() const;
   std::vector<PopupRecord> take_popups();
+  // Menus popped up from now on stay open, as a user's would; they are
+  // dropped unclosed with the platform.
+  void keep_menus_open() { keep_menus_open_ = true; }
 
   // Test side: drive the loop from the test thread (the main thread).
   void start(LoopCallbacks callbacks);  // delivers Ready
@@ -220,6 +223,8 @@ class HeadlessPlatform final : public Platform {
   MenuActivation menu_activation_;
   int menu_bar_updates_ = 0;
   std::vector<PopupRecord> popups_;  // guarded by mutex_
+  bool keep_menus_open_ = false;
+  std::vector<std::function<void()>> open_menus_;  // their dismissals, main thread
 };
 
 }  // namespace lomir::platform::headless
