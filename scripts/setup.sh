@@ -3,7 +3,8 @@
 # (Node.js, which runs the injected page scripts in the unit tier; packaging
 # tools and lintian for the install and package tests; the web content
 # sandbox's bubblewrap and xdg-dbus-proxy; openssl for a test certificate;
-# weston for the Wayland pass; a font with CJK coverage, without which the
+# weston for the Wayland pass; a session bus and the accessibility bus
+# for the accessibility check; a font with CJK coverage, without which the
 # menu title shows as empty boxes).
 # Idempotent: apt-get update runs only when something is missing.
 # Usage: scripts/setup.sh [extra package ...]
@@ -18,6 +19,7 @@ packages=(
   libsoup-3.0-dev libwayland-dev xvfb xauth xdotool openbox x11-utils imagemagick weston
   dpkg-dev file desktop-file-utils appstream lintian nodejs openssl
   bubblewrap xdg-dbus-proxy
+  dbus-daemon at-spi2-core libatspi2.0-dev
   fonts-wqy-microhei
 )
 missing=()

@@ -67,7 +67,7 @@ for backend in $backends; do
   else
     build="$root/build-$backend"
     cmake -S "$root" -B "$build" -G Ninja -DLOMIR_WERROR=ON -DLOMIR_PLATFORM="$backend"
-    cmake --build "$build" -j "$(nproc)" --target app lomir-demo e2e_tests e2e_app_tests e2e_load_tests
+    cmake --build "$build" -j "$(nproc)" --target app lomir-demo e2e_tests e2e_app_tests e2e_load_tests e2e_accessibility_check
     desktop_tiers 'e2e|desktop' "$@"
   fi
 done
