@@ -243,11 +243,10 @@ int HeadlessPlatform::run(LoopCallbacks callbacks) {
 }
 
 void HeadlessPlatform::post(std::function<void()> task) {
-  {
-    std::lock_guard lock(mutex_);
-    if (ended_) return;  // checked under the lock that end_loop clears with
-    queue_.push_back(std::move(task));
-  }
+  std::lock_guard lock(mutex_);
+  if (ended_) return;  // checked under the lock that end_loop clears with
+  queue_.push_back(std::move(task));
+  // Under the lock: once the task is taken, the platform may go at once.
   wake_.notify_all();
 }
 
