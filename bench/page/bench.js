@@ -100,14 +100,21 @@
   // ---- figures
 
   // Seconds `body` takes. The runner notes the programs' CPU time at the
-  // marks around it, outside the timed span.
+  // marks around it, outside the timed span. A body quicker than one tick of
+  // the page's clock runs again until a tick has passed, and the time is
+  // shared among its runs.
   async function timed(name, operations, body) {
     await report({ event: 'mark', name, operations })
     const start = performance.now()
-    await body()
-    const seconds = (performance.now() - start) / 1000
-    await report({ event: 'mark', name, operations })
-    return seconds
+    let runs = 0
+    let elapsed = 0
+    do {
+      await body()
+      runs++
+      elapsed = performance.now() - start
+    } while (elapsed <= 0)
+    await report({ event: 'mark', name, operations: operations * runs })
+    return elapsed / 1000 / runs
   }
 
   // Records `name` as `per / seconds` of the measured `body`, after one

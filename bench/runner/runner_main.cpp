@@ -203,8 +203,13 @@ void take_report(Run& run, std::string_view body) {
       run.cpu_at_start[name] = now;
     }
   } else if (event == "figures") {
-    for (const auto& [name, figure] : report.at("figures").as_object())
+    for (const auto& [name, figure] : report.at("figures").as_object()) {
+      // A rate over no time or a ratio to nothing is sent as null.
+      if (!figure.is_number())
+        return run.finish("the page's figure \"" + std::string(name) + "\" is " + bj::serialize(figure) +
+                          ", not a number");
       run.record(std::string(name), figure.to_number<double>());
+    }
   } else if (event == "done") {
     if (auto rss = peak_rss_mib(run.pid)) run.record("UI process peak RSS (MiB)", *rss);
     run.finish(std::nullopt);
