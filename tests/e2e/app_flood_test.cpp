@@ -70,7 +70,7 @@ TEST(UntrustedFloods, WrongKeyFloodFromAFrameCostsNothingAndTheStudioIsStillAnsw
   FullApp app(studio);
   studio.add_page("/studio/", html_page(R"(<script>
     let flooding = true;
-    const answers = {ok: 0, other: []};
+    const answers = {ok: 0, other: [], worst: 0};
     window.addEventListener('message', (event) => { if (event.data === 'flood done') flooding = false; });
     (async () => {
       const invoke = window.__SHELL_INTERNALS__.invoke;
@@ -80,7 +80,9 @@ TEST(UntrustedFloods, WrongKeyFloodFromAFrameCostsNothingAndTheStudioIsStillAnsw
                                         R"(;
       document.body.appendChild(frame);
       do {
+        const sent = performance.now();
         const a = await settle(invoke('plugin:app|version'));
+        answers.worst = Math.max(answers.worst, performance.now() - sent);
         if (a.ok === '0.1.0') answers.ok++; else answers.other.push(a);
       } while (flooding);
       report({studio: answers});
@@ -119,6 +121,8 @@ TEST(UntrustedFloods, WrongKeyFloodFromAFrameCostsNothingAndTheStudioIsStillAnsw
   EXPECT_EQ(parse_report(foreign.reports()[0]), bj::parse(R"({"frame":{"failed":1000,"other":[]}})"));
   ASSERT_EQ(studio.reports().size(), 2u);
   const auto studio_answers = parse_report(studio.reports()[1]).at("studio");
+  std::cout << "the studio's worst round trip during the flood: " << studio_answers.at("worst").to_number<double>()
+            << " ms, " << studio_answers.at("ok").as_int64() << " calls answered\n";
   EXPECT_GE(studio_answers.at("ok").as_int64(), 1);
   EXPECT_TRUE(studio_answers.at("other").as_array().empty()) << studio_answers;
   EXPECT_LT(watch.growth_kib(), growth_bound_kib);
