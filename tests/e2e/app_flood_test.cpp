@@ -121,8 +121,9 @@ TEST(UntrustedFloods, WrongKeyFloodFromAFrameCostsNothingAndTheStudioIsStillAnsw
   EXPECT_EQ(parse_report(foreign.reports()[0]), bj::parse(R"({"frame":{"failed":1000,"other":[]}})"));
   ASSERT_EQ(studio.reports().size(), 2u);
   const auto studio_answers = parse_report(studio.reports()[1]).at("studio");
-  std::cout << "the studio's worst round trip during the flood: " << studio_answers.at("worst").to_number<double>()
-            << " ms, " << studio_answers.at("ok").as_int64() << " calls answered\n";
+  std::cout << "the studio's worst round trip during the flood: "
+            << studio_answers.at("worst").to_number<double>() << " ms, " << studio_answers.at("ok").as_int64()
+            << " calls answered\n";
   EXPECT_GE(studio_answers.at("ok").as_int64(), 1);
   EXPECT_TRUE(studio_answers.at("other").as_array().empty()) << studio_answers;
   EXPECT_LT(watch.growth_kib(), growth_bound_kib);
