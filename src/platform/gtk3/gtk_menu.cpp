@@ -3,12 +3,10 @@
 #include <string>
 #include <utility>
 
-#include <webkit2/webkit2.h>
-
 #include "platform/glib/glib_holders.hpp"
 #include "platform/glib/pixbuf.hpp"
 #include "platform/gtk3/gtk_window.hpp"
-#include "platform/webkitgtk/about_panel.hpp"
+#include "platform/webkitgtk/menu_choice.hpp"
 #include "platform/webkitgtk/menu_content.hpp"
 #include "util/log.hpp"
 
@@ -42,80 +40,19 @@ GtkWidget* icon_image(const MenuEntry& entry) {
 
 // What an entry does when chosen; owned by its native item.
 struct ItemAction {
-  std::shared_ptr<const MenuServices> services;
-  std::weak_ptr<WindowImpl> window;
-  MenuEntry::Kind kind = MenuEntry::Kind::item;
-  std::uint64_t token = 0;
-  PredefinedAction action = PredefinedAction::separator;
-  std::optional<AboutInfo> about;
+  webkitgtk::MenuChoice choice;
+  std::weak_ptr<webkitgtk::ToolkitWindow> window;
 };
-
-void run_editing_command(WindowImpl* window, PredefinedAction action) {
-  GtkWidget* view = window != nullptr ? window->content_view() : nullptr;
-  if (view != nullptr && WEBKIT_IS_WEB_VIEW(view)) {
-    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), webkitgtk::editing_command(action));
-  }
-}
-
-void run_predefined(const ItemAction& item) {
-  const auto window = item.window.lock();
-  GtkWindow* native = window ? window->native_window() : nullptr;
-  switch (item.action) {
-    case PredefinedAction::copy:
-    case PredefinedAction::cut:
-    case PredefinedAction::paste:
-    case PredefinedAction::select_all:
-    case PredefinedAction::undo:
-    case PredefinedAction::redo:
-      run_editing_command(window.get(), item.action);
-      break;
-    case PredefinedAction::minimize:
-      if (native != nullptr) gtk_window_iconify(native);
-      break;
-    case PredefinedAction::maximize:
-      if (window) window->set_maximized(!window->is_maximized());
-      break;
-    case PredefinedAction::fullscreen:
-      if (native != nullptr) {
-        if (window->is_fullscreen()) {
-          gtk_window_unfullscreen(native);
-        } else {
-          gtk_window_fullscreen(native);
-        }
-      }
-      break;
-    case PredefinedAction::close_window:
-      if (window) window->request_close();
-      break;
-    case PredefinedAction::quit:
-      if (item.services && item.services->quit) item.services->quit();
-      break;
-    case PredefinedAction::about:
-      webkitgtk::show_about_panel(
-          native,
-          webkitgtk::about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
-      break;
-    case PredefinedAction::show_all:
-    case PredefinedAction::bring_all_to_front:
-      if (native != nullptr) gtk_window_present(native);
-      break;
-    default:
-      break;  // separators, and actions without a counterpart here
-  }
-}
 
 void on_item_activate(GtkMenuItem*, gpointer data) {
   const auto& item = *static_cast<ItemAction*>(data);
-  if (item.kind == MenuEntry::Kind::predefined) {
-    run_predefined(item);
-  } else if (item.services && item.services->on_activate) {
-    item.services->on_activate(item.token);
-  }
+  const auto window = item.window.lock();
+  item.choice.run(window.get());
 }
 
 struct Builder {
   std::shared_ptr<const MenuServices> services;
-  std::weak_ptr<WindowImpl> window;
+  std::weak_ptr<webkitgtk::ToolkitWindow> window;
   GtkAccelGroup* accelerators = nullptr;  // null: shortcuts are only shown
 
   // A label (and an optional image) inside `item`; the label shows the
@@ -165,9 +102,7 @@ struct Builder {
       // Ctrl+Q is always bound by the platform itself; the Quit item only shows it.
       bind(item, label, *accel, entry.kind == Kind::predefined && entry.action == PredefinedAction::quit);
     }
-    ItemAction* action =
-        glib::GHandOff<ItemAction>::make(services, window, entry.kind, entry.token, entry.action,
-                                         entry.kind == Kind::predefined ? entry.about : std::nullopt);
+    ItemAction* action = glib::GHandOff<ItemAction>::make(webkitgtk::MenuChoice::of(entry, services), window);
     g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), action,
                           glib::GHandOff<ItemAction>::closure_destroy, GConnectFlags(0));
     return item;
@@ -186,8 +121,8 @@ struct Builder {
   }
 };
 
-// Dismissal waits for the loop to settle: GTK takes the menu down before
-// it activates the chosen item.
+// Dismissal waits for the loop to settle (finish_when_settled): GTK takes
+// the menu down before it activates the chosen item.
 struct Popup {
   std::function<void()> dismissed;
   glib::GObjectRef<GtkWidget> menu;
@@ -202,21 +137,13 @@ gboolean finish_popup(gpointer data) {
 }
 
 void on_popup_deactivate(GtkMenuShell*, gpointer data) {
-  auto* popup = static_cast<Popup*>(data);
-  if (popup->done) return;
-  popup->done = true;
-  g_idle_add(finish_popup, popup);
+  webkitgtk::finish_when_settled(static_cast<Popup*>(data), finish_popup);
 }
 
 }  // namespace
 
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
                       std::shared_ptr<const MenuServices> services) {
-  if (window.native_window() == nullptr) return;
-  if (menu.empty()) {
-    window.set_menu_bar(nullptr, nullptr);
-    return;
-  }
   const auto accelerators = glib::GObjectRef<GtkAccelGroup>::adopt(gtk_accel_group_new());
   Builder builder{std::move(services), window.weak_from_this(), accelerators.get()};
   GtkWidget* bar = builder.fill(gtk_menu_bar_new(), menu);

@@ -1,53 +1,19 @@
 #include "platform/gtk3/gtk_webview.hpp"
 
-#include "platform/webkitgtk/web_sandbox.hpp"
-
 namespace lomir::platform::gtk3 {
 
-namespace {
-
-// What the page area shows in place of a web view while the sandbox is refused.
-GtkWidget* make_sandbox_notice(const std::string& refusal) {
-  GtkWidget* label = gtk_label_new(refusal.c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
-  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
-  return label;
+void WebViewImpl::place_view(GtkWidget* area) {
+  connect_input_signals();
+  fill(area, GTK_WIDGET(native_view()));
 }
 
-// Shows `widget` in what `parent` leaves (all of a box's free space).
-void fill(GtkContainer* parent, GtkWidget* widget) {
-  if (GTK_IS_BOX(parent)) {
-    gtk_box_pack_end(GTK_BOX(parent), widget, TRUE, TRUE, 0);
+void WebViewImpl::fill(GtkWidget* area, GtkWidget* widget) {
+  if (GTK_IS_BOX(area)) {
+    gtk_box_pack_end(GTK_BOX(area), widget, TRUE, TRUE, 0);
   } else {
-    gtk_container_add(parent, widget);
+    gtk_container_add(GTK_CONTAINER(area), widget);
   }
   gtk_widget_show(widget);
-}
-
-}  // namespace
-
-std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<glib::PostQueue> queue, GtkContainer* parent,
-                                                 WebViewDescription description) {
-  auto impl = std::make_shared<WebViewImpl>(std::move(queue), std::move(description));
-  impl->build(parent);
-  return impl;
-}
-
-void WebViewImpl::build(GtkContainer* parent) {
-  WebKitWebView* view = build_view();
-  if (view == nullptr) {
-    // No web process starts: the page area says why instead.
-    GtkWidget* notice = make_sandbox_notice(*webkitgtk::sandbox_refusal());
-    attach_to(notice);
-    fill(parent, notice);
-    return;
-  }
-  connect_input_signals();
-  fill(parent, GTK_WIDGET(view));
-  start();
 }
 
 void WebViewImpl::connect_input_signals() {
@@ -61,29 +27,21 @@ void WebViewImpl::connect_input_signals() {
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
 }
 
-void WebViewImpl::native_view_destroyed() {
-  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
-  drag_ = {};
-}
+void WebViewImpl::native_view_destroyed() { reset_drag(); }
 
-PhysicalPosition WebViewImpl::position() const {
-  if (!alive()) return {};
+LogicalPosition WebViewImpl::place_in_page_area() const {
   GtkWidget* widget = GTK_WIDGET(native_view());
   int x = 0;
   int y = 0;
   // Within the window's page area, which the view fills.
   GtkWidget* area = gtk_widget_get_parent(widget);
   gtk_widget_translate_coordinates(widget, area != nullptr ? area : widget, 0, 0, &x, &y);
-  const double scale = gtk_widget_get_scale_factor(widget);
-  return {to_physical(x, scale), to_physical(y, scale)};
+  return {static_cast<double>(x), static_cast<double>(y)};
 }
 
-PhysicalSize WebViewImpl::size() const {
-  if (!alive()) return {};
+std::pair<int, int> WebViewImpl::shown_size() const {
   GtkWidget* widget = GTK_WIDGET(native_view());
-  const double scale = gtk_widget_get_scale_factor(widget);
-  return to_physical_size(gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
-                          scale);
+  return {gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
 }
 
 }  // namespace lomir::platform::gtk3

@@ -4,6 +4,7 @@
 // buttons and file drops, which the engine does not handle.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -11,38 +12,26 @@
 #include "platform/glib/post_queue.hpp"
 #include "platform/platform.hpp"
 #include "platform/webkitgtk/engine_view.hpp"
+#include "platform/webkitgtk/extra_buttons.hpp"
+#include "platform/webkitgtk/file_drag.hpp"
 
 namespace lomir::platform::gtk3 {
 
 class WebViewImpl final : public webkitgtk::EngineView {
  public:
-  // Builds the view into `parent` (filling what a box leaves) and loads the URL.
-  static std::shared_ptr<WebViewImpl> create(std::shared_ptr<glib::PostQueue> queue, GtkContainer* parent,
-                                             WebViewDescription description);
   using EngineView::EngineView;
 
-  PhysicalPosition position() const override;
-  PhysicalSize size() const override;
-
  private:
-  struct DragState {
-    bool active = false;     // a file drag is over the view
-    bool entered = false;    // enter was reported
+  struct DragState : webkitgtk::FileDrag {
     bool dropping = false;   // dropped before the paths arrived
     bool page_drag = false;  // carries no files: WebKit's from now on
-    LogicalPosition position;
-    std::vector<std::string> paths;
-    guint leave_source = 0;
-  };
-  struct ExtraButtons {
-    bool back_down = false, forward_down = false;
-    guint last_button = 0;
-    guint32 last_time = 0;
-    double last_x = 0, last_y = 0;
-    int click_count = 0;
   };
 
-  void build(GtkContainer* parent);
+  void place_view(GtkWidget* area) override;
+  // Fills what a box leaves, or the whole of another container.
+  void fill(GtkWidget* area, GtkWidget* widget) override;
+  LogicalPosition place_in_page_area() const override;
+  std::pair<int, int> shown_size() const override;
   void connect_input_signals();
   void native_view_destroyed() override;
   void report_drag(DragKind kind, std::vector<std::string> paths = {});
@@ -59,7 +48,7 @@ class WebViewImpl final : public webkitgtk::EngineView {
   static gboolean on_drag_leave_settled(gpointer self);
 
   DragState drag_;
-  ExtraButtons buttons_;
+  webkitgtk::ExtraButtons buttons_;
 };
 
 }  // namespace lomir::platform::gtk3

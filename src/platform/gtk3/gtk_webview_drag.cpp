@@ -34,7 +34,7 @@ void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
 }
 
 void WebViewImpl::reset_drag() {
-  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
+  drag_.cancel_leave();
   drag_ = {};
 }
 
@@ -50,10 +50,7 @@ gboolean WebViewImpl::on_drag_motion(GtkWidget* widget, GdkDragContext* context,
     return FALSE;  // not a file drag: WebKit handles it
   }
   DragState& drag = impl.drag_;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
+  drag.cancel_leave();
   drag.position = {static_cast<double>(x), static_cast<double>(y)};
   if (!drag.active) {
     drag.active = true;
@@ -96,7 +93,7 @@ void WebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpoin
   if (!impl.drag_.active) return;
   if (impl.drag_.page_drag) return impl.reset_drag();
   g_signal_stop_emission_by_name(widget, "drag-leave");
-  if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
+  impl.drag_.leave_when_settled(on_drag_leave_settled, self);
 }
 
 gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
@@ -114,10 +111,7 @@ gboolean WebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint x, 
   auto& impl = *static_cast<WebViewImpl*>(self);
   DragState& drag = impl.drag_;
   if (!drag.active || drag.page_drag) return FALSE;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
+  drag.cancel_leave();
   drag.position = {static_cast<double>(x), static_cast<double>(y)};
   drag.dropping = true;
   if (drag.entered) {

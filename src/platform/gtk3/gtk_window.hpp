@@ -1,104 +1,60 @@
 #pragma once
-// A GtkWindow behind the Window seam. The native widget owns a strong
-// reference to its WindowImpl, so signal handlers never outlive it; the
-// portable side may keep its reference after the native window is gone.
-#include <functional>
+// A GtkWindow (GTK 3) behind the Window seam: what the shared window
+// (webkitgtk::ToolkitWindow) leaves to the toolkit, building and showing
+// it, its geometry and the menu bar's place.
 #include <memory>
 #include <optional>
-#include <string>
-#include <thread>
 
 #include <gtk/gtk.h>
 
 #include "platform/glib/post_queue.hpp"
 #include "platform/platform.hpp"
+#include "platform/webkitgtk/toolkit_window.hpp"
 
 namespace lomir::platform::gtk3 {
 
-class WindowImpl final : public Window, public std::enable_shared_from_this<WindowImpl> {
+class WindowImpl final : public webkitgtk::ToolkitWindow {
  public:
-  static std::shared_ptr<WindowImpl> create(std::shared_ptr<glib::PostQueue> queue,
-                                            WindowDescription description, WindowCallbacks callbacks);
-  WindowImpl(std::shared_ptr<glib::PostQueue> queue, WindowDescription description,
-             WindowCallbacks callbacks);
+  using ToolkitWindow::ToolkitWindow;
 
-  const std::string& label() const override { return description_.label; }
-  std::string title() const override;
-  double scale_factor() const override;
   PhysicalPosition inner_position() const override;
   PhysicalPosition outer_position() const override;
   PhysicalSize inner_size() const override;
   PhysicalSize outer_size() const override;
   bool is_fullscreen() const override;
   bool is_minimized() const override;
-  bool is_maximized() const override;
-  bool is_focused() const override;
-  bool is_decorated() const override;
-  bool is_resizable() const override;
-  bool is_maximizable() const override { return description_.maximizable; }
-  bool is_minimizable() const override { return description_.minimizable; }
-  bool is_closable() const override;
-  bool is_visible() const override;
-  bool is_enabled() const override;
-  bool is_always_on_top() const override;
-  Theme theme() const override;
   std::optional<Monitor> current_monitor() const override;
-  void set_maximized(bool maximized) override;
-  void show_foreign_page_notice(std::optional<ForeignPageNotice> notice) override;
-  void request_close() override;
   void close() override;
-  std::shared_ptr<WebView> create_webview(WebViewDescription description) override;
+  GtkWidget* content_view() const override;
+  void minimize() override;
+  void toggle_fullscreen() override;
 
-  // Shows the window for the first time as described, with the menu bar
-  // already in place (main thread).
-  void present();
-  // Destroys the native window without reporting anything (backend teardown).
-  void destroy_quietly();
-  // The native window, or null once destroyed (main thread).
-  GtkWindow* native_window() const { return window_; }
-  // The web view's widget, or null (main thread).
-  GtkWidget* content_view() const;
   // Puts `bar` above the web view and binds `accelerators` to the window,
   // replacing the previous ones; null removes them. Once shown, the window
   // grows or shrinks by the bar so the page keeps its size (main thread).
   void set_menu_bar(GtkWidget* bar, GtkAccelGroup* accelerators);
 
  private:
-  void build();
+  void build() override;
+  void show_as_described() override;
   // Height of the menu bar above the page area, in logical pixels.
   int chrome_height() const;
   void apply_maximum_size();
   void restrict_window_functions();
-  void report(const WindowEvent& event);
   void track_geometry();
+  GtkWidget* free_page_area() const override;
+  std::shared_ptr<WebView> build_webview(GtkWidget* area, WebViewDescription description) override;
+  void place_notice_bar(GtkInfoBar* bar, GtkWidget* message) override;
+  void remove_notice_bar(GtkWidget* bar) override;
 
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure_event(GtkWidget*, GdkEventConfigure*, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static void on_active_changed(GObject*, GParamSpec*, gpointer self);
-  static void on_scale_changed(GObject*, GParamSpec*, gpointer self);
-  static void on_settings_changed(GtkSettings*, GParamSpec*, gpointer widget);
-  static void on_notice_response(GtkInfoBar*, gint response, gpointer self);
 
-  std::shared_ptr<glib::PostQueue> queue_;
-  WindowDescription description_;
-  WindowCallbacks callbacks_;
-  GtkWindow* window_ = nullptr;  // null once destroyed
-  GtkBox* content_ = nullptr;    // menu bar, then the page area
-  GtkBox* page_ = nullptr;       // the page area: holds the web view, under the notice
-  GtkWidget* notice_bar_ = nullptr;
-  std::function<void()> on_notice_return_;
-  bool presented_ = false;
+  GtkBox* content_ = nullptr;  // menu bar, then the page area
+  GtkBox* page_ = nullptr;     // the page area: holds the web view, under the notice
   GtkWidget* menu_bar_ = nullptr;
   GtkAccelGroup* menu_accelerators_ = nullptr;
-  bool quiet_ = false;
-  // Last reported values, so events fire only on change.
-  PhysicalSize last_size_;
-  PhysicalPosition last_position_;
-  bool placed_ = false;
-  double last_scale_ = 0;
-  Theme last_theme_ = Theme::light;
 };
 
 }  // namespace lomir::platform::gtk3

@@ -6,8 +6,7 @@
 #include "platform/glib/glib_holders.hpp"
 #include "platform/glib/pixbuf.hpp"
 #include "platform/gtk4/gtk_window.hpp"
-#include "platform/webkitgtk/about_panel.hpp"
-#include "platform/webkitgtk/webkit_api.hpp"
+#include "platform/webkitgtk/menu_choice.hpp"
 #include "util/log.hpp"
 
 namespace lomir::platform::gtk4 {
@@ -51,77 +50,19 @@ glib::GObjectRef<GIcon> icon_of(const MenuEntry& entry) {
 // shortcut that fires it on the window: none of them outlives the window,
 // which keeps its WindowImpl alive.
 struct ItemAction {
-  std::shared_ptr<const MenuServices> services;
+  webkitgtk::MenuChoice choice;
   WindowImpl* window = nullptr;
-  MenuEntry::Kind kind = MenuEntry::Kind::item;
-  std::uint64_t token = 0;
-  PredefinedAction action = PredefinedAction::separator;
-  std::optional<AboutInfo> about;
 };
-
-void run_predefined(const ItemAction& item) {
-  GtkWindow* native = item.window->native_window();
-  if (const char* command = webkitgtk::editing_command(item.action)) {
-    GtkWidget* view = item.window->content_view();
-    if (view != nullptr && WEBKIT_IS_WEB_VIEW(view)) {
-      webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
-    }
-    return;
-  }
-  switch (item.action) {
-    case PredefinedAction::minimize:
-      if (native != nullptr) gtk_window_minimize(native);
-      break;
-    case PredefinedAction::maximize:
-      if (native == nullptr) break;
-      if (gtk_window_is_maximized(native)) {
-        gtk_window_unmaximize(native);
-      } else {
-        gtk_window_maximize(native);
-      }
-      break;
-    case PredefinedAction::fullscreen:
-      if (native == nullptr) break;
-      if (gtk_window_is_fullscreen(native)) {
-        gtk_window_unfullscreen(native);
-      } else {
-        gtk_window_fullscreen(native);
-      }
-      break;
-    case PredefinedAction::close_window:
-      // The same request as the title bar's close button.
-      if (native != nullptr) gtk_window_close(native);
-      break;
-    case PredefinedAction::quit:
-      if (item.services && item.services->quit) item.services->quit();
-      break;
-    case PredefinedAction::about:
-      webkitgtk::show_about_panel(
-          native,
-          webkitgtk::about_to_show(item.about, item.services ? item.services->about_defaults : AboutInfo{}));
-      break;
-    case PredefinedAction::show_all:
-    case PredefinedAction::bring_all_to_front:
-      if (native != nullptr) gtk_window_present(native);
-      break;
-    default:
-      break;  // separators, and actions without a counterpart here
-  }
-}
 
 void on_action_activate(GSimpleAction* action, GVariant*, gpointer data) {
   const auto& item = *static_cast<ItemAction*>(data);
-  if (item.kind == MenuEntry::Kind::predefined) {
-    run_predefined(item);
-    return;
-  }
   // A check entry shows its new state at once, as GTK 3's check items do;
   // the portable side then hands over the tree with it.
-  if (item.kind == MenuEntry::Kind::check) {
+  if (item.choice.kind == MenuEntry::Kind::check) {
     const glib::GOwned<GVariant, &g_variant_unref> state(g_action_get_state(G_ACTION(action)));
     g_simple_action_set_state(action, g_variant_new_boolean(!g_variant_get_boolean(state.get())));
   }
-  if (item.services && item.services->on_activate) item.services->on_activate(item.token);
+  item.choice.run(item.window);
 }
 
 // An icon entry's own row closes the menus it is in, then fires its action.
@@ -238,9 +179,7 @@ struct Builder {
                                                                g_variant_new_boolean(entry.checked))
                                 : g_simple_action_new(action_name().c_str(), nullptr);
     g_simple_action_set_enabled(action, entry.enabled);
-    ItemAction* data =
-        glib::GHandOff<ItemAction>::make(services, window, entry.kind, entry.token, entry.action,
-                                         entry.kind == Kind::predefined ? entry.about : std::nullopt);
+    ItemAction* data = glib::GHandOff<ItemAction>::make(webkitgtk::MenuChoice::of(entry, services), window);
     g_signal_connect_data(action, "activate", G_CALLBACK(on_action_activate), data,
                           glib::GHandOff<ItemAction>::closure_destroy, GConnectFlags(0));
     glib::GText keys_label;
@@ -368,8 +307,7 @@ GtkWidget* Builder::fill_bar(const std::vector<MenuEntry>& entries) {
   return bar;
 }
 
-// Dismissal waits for the loop to settle, so it follows the chosen item's
-// activation whichever order GTK runs the two in.
+// Dismissal waits for the loop to settle (finish_when_settled).
 struct Popup {
   std::function<void()> dismissed;
   glib::GObjectRef<GtkWidget> popover;
@@ -400,10 +338,7 @@ gboolean finish_popup(gpointer data) {
 }
 
 void on_popup_closed(GtkPopover*, gpointer data) {
-  auto* popup = static_cast<Popup*>(data);
-  if (popup->done) return;
-  popup->done = true;
-  g_idle_add(finish_popup, popup);
+  webkitgtk::finish_when_settled(static_cast<Popup*>(data), finish_popup);
 }
 
 // A popover must leave its parent before the parent goes.
@@ -482,11 +417,6 @@ void unshadow_menus_without_compositor(GdkDisplay* display) {
 
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
                       std::shared_ptr<const MenuServices> services) {
-  if (window.native_window() == nullptr) return;
-  if (menu.empty()) {
-    window.set_menu_bar(nullptr, nullptr);
-    return;
-  }
   const auto actions = glib::GObjectRef<GSimpleActionGroup>::adopt(g_simple_action_group_new());
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
   Builder builder{std::move(services), &window, actions.get(), GTK_SHORTCUT_CONTROLLER(shortcuts), 0, {}};

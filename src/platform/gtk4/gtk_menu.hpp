@@ -26,7 +26,8 @@ inline constexpr char kMenuBarClass[] = "menubar";
 void unshadow_menus_without_compositor(GdkDisplay* display);
 
 // Replaces the menu bar of `window` (and the shortcuts it binds) with
-// `menu`; an empty menu removes the bar.
+// `menu`, which holds entries, on a live window (an empty menu takes the
+// bar off through WindowImpl::set_menu_bar).
 void install_menu_bar(WindowImpl& window, const std::vector<MenuEntry>& menu,
                       std::shared_ptr<const MenuServices> services);
 

@@ -1,54 +1,20 @@
 #include "platform/gtk4/gtk_webview.hpp"
 
-#include "platform/webkitgtk/web_sandbox.hpp"
-
 namespace lomir::platform::gtk4 {
 
-namespace {
-
-// What the page area shows in place of a web view while the sandbox is refused.
-GtkWidget* make_sandbox_notice(const std::string& refusal) {
-  GtkWidget* label = gtk_label_new(refusal.c_str());
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
-  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
-  return label;
-}
-
-// Shows `widget` in all the space `parent` leaves.
-void fill(GtkBox* parent, GtkWidget* widget) {
-  gtk_widget_set_hexpand(widget, TRUE);
-  gtk_widget_set_vexpand(widget, TRUE);
-  gtk_box_append(parent, widget);
-}
-
-}  // namespace
-
-std::shared_ptr<WebViewImpl> WebViewImpl::create(std::shared_ptr<glib::PostQueue> queue, GtkBox* parent,
-                                                 WebViewDescription description) {
-  auto impl = std::make_shared<WebViewImpl>(std::move(queue), std::move(description));
-  impl->build(parent);
-  return impl;
-}
-
-void WebViewImpl::build(GtkBox* parent) {
-  WebKitWebView* view = build_view();
-  if (view == nullptr) {
-    // No web process starts: the page area says why instead.
-    GtkWidget* notice = make_sandbox_notice(*webkitgtk::sandbox_refusal());
-    attach_to(notice);
-    fill(parent, notice);
-    return;
-  }
+void WebViewImpl::place_view(GtkWidget* area) {
   GtkWidget* shield = new_drop_shield();
   GtkWidget* overlay = gtk_overlay_new();
-  gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(native_view()));
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shield);
   connect_input_controllers(shield);
-  fill(parent, overlay);
-  start();
+  fill(area, overlay);
+}
+
+void WebViewImpl::fill(GtkWidget* area, GtkWidget* widget) {
+  gtk_widget_set_hexpand(widget, TRUE);
+  gtk_widget_set_vexpand(widget, TRUE);
+  gtk_box_append(GTK_BOX(area), widget);
 }
 
 void WebViewImpl::connect_input_controllers(GtkWidget* shield) {
@@ -76,8 +42,7 @@ void WebViewImpl::connect_input_controllers(GtkWidget* shield) {
 
 void WebViewImpl::native_view_destroyed() { reset_drag(); }
 
-PhysicalPosition WebViewImpl::position() const {
-  if (!alive()) return {};
+LogicalPosition WebViewImpl::place_in_page_area() const {
   GtkWidget* widget = GTK_WIDGET(native_view());
   double x = 0;
   double y = 0;
@@ -85,15 +50,12 @@ PhysicalPosition WebViewImpl::position() const {
   GtkWidget* overlay = gtk_widget_get_parent(widget);
   GtkWidget* area = overlay != nullptr ? gtk_widget_get_parent(overlay) : nullptr;
   gtk_widget_translate_coordinates(widget, area != nullptr ? area : widget, 0, 0, &x, &y);
-  const double scale = gtk_widget_get_scale_factor(widget);
-  return {to_physical(x, scale), to_physical(y, scale)};
+  return {x, y};
 }
 
-PhysicalSize WebViewImpl::size() const {
-  if (!alive()) return {};
+std::pair<int, int> WebViewImpl::shown_size() const {
   GtkWidget* widget = GTK_WIDGET(native_view());
-  const double scale = gtk_widget_get_scale_factor(widget);
-  return to_physical_size(gtk_widget_get_width(widget), gtk_widget_get_height(widget), scale);
+  return {gtk_widget_get_width(widget), gtk_widget_get_height(widget)};
 }
 
 }  // namespace lomir::platform::gtk4

@@ -4,6 +4,7 @@
 // buttons and file drops, which the engine does not handle.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -11,42 +12,26 @@
 #include "platform/glib/post_queue.hpp"
 #include "platform/platform.hpp"
 #include "platform/webkitgtk/engine_view.hpp"
+#include "platform/webkitgtk/extra_buttons.hpp"
+#include "platform/webkitgtk/file_drag.hpp"
 
 namespace lomir::platform::gtk4 {
 
 class WebViewImpl final : public webkitgtk::EngineView {
  public:
-  // Builds the view into `parent` (filling what the box leaves) and loads the URL.
-  static std::shared_ptr<WebViewImpl> create(std::shared_ptr<glib::PostQueue> queue, GtkBox* parent,
-                                             WebViewDescription description);
   using EngineView::EngineView;
-
-  PhysicalPosition position() const override;
-  PhysicalSize size() const override;
 
   // Whether `drop` may bring files to the shell: a drag from elsewhere
   // that the page has not been given.
   bool may_bring_files(GdkDrop* drop) const;
 
  private:
-  struct DragState {
-    bool active = false;   // a file drag is over the view
-    bool entered = false;  // enter was reported
-    LogicalPosition position;
-    std::vector<std::string> paths;
-    guint leave_source = 0;
-  };
-  // X11 numbers the back and forward buttons 8 and 9.
-  static constexpr guint kBackButton = 8, kForwardButton = 9;
-  struct ExtraButtons {
-    bool back_down = false, forward_down = false;
-    guint last_button = 0;
-    guint32 last_time = 0;
-    double last_x = 0, last_y = 0;
-    int click_count = 0;
-  };
-
-  void build(GtkBox* parent);
+  // The view in an overlay, under the shield that takes file drags.
+  void place_view(GtkWidget* area) override;
+  // Fills what the page area's box leaves.
+  void fill(GtkWidget* area, GtkWidget* widget) override;
+  LogicalPosition place_in_page_area() const override;
+  std::pair<int, int> shown_size() const override;
   GtkWidget* new_drop_shield();
   void connect_input_controllers(GtkWidget* shield);
   void native_view_destroyed() override;
@@ -67,11 +52,11 @@ class WebViewImpl final : public webkitgtk::EngineView {
   static gboolean on_drop(GtkDropTarget*, const GValue* value, double x, double y, gpointer self);
   static gboolean on_drag_leave_settled(gpointer self);
 
-  DragState drag_;
+  webkitgtk::FileDrag drag_;
   // The last drag from elsewhere that carried no files: the engine's. Only
   // compared, never used.
   const GdkDrop* page_drop_ = nullptr;
-  ExtraButtons buttons_;
+  webkitgtk::ExtraButtons buttons_;
 };
 
 }  // namespace lomir::platform::gtk4

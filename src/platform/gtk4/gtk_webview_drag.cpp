@@ -107,7 +107,7 @@ void WebViewImpl::report_drag(DragKind kind, std::vector<std::string> paths) {
 }
 
 void WebViewImpl::reset_drag() {
-  if (drag_.leave_source != 0) g_source_remove(drag_.leave_source);
+  drag_.cancel_leave();
   drag_ = {};
 }
 
@@ -117,11 +117,8 @@ gboolean WebViewImpl::on_drop_accept(GtkDropTarget*, GdkDrop* drop, gpointer sel
 
 GdkDragAction WebViewImpl::on_drop_enter(GtkDropTarget* target, double x, double y, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
+  webkitgtk::FileDrag& drag = impl.drag_;
+  drag.cancel_leave();
   drag.position = whole_points(x, y);
   if (!drag.active) {
     drag.active = true;
@@ -145,7 +142,7 @@ void WebViewImpl::on_drop_value(GtkDropTarget* target, GParamSpec*, gpointer sel
 }
 
 void WebViewImpl::files_arrived(const GValue* value) {
-  DragState& drag = drag_;
+  webkitgtk::FileDrag& drag = drag_;
   if (!drag.active || drag.entered) return;
   drag.paths = file_paths(value);
   if (drag.paths.empty()) return;
@@ -155,7 +152,7 @@ void WebViewImpl::files_arrived(const GValue* value) {
 
 GdkDragAction WebViewImpl::on_drop_motion(GtkDropTarget*, double x, double y, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
+  webkitgtk::FileDrag& drag = impl.drag_;
   if (!drag.active) return GdkDragAction(0);
   drag.position = whole_points(x, y);
   if (drag.entered) impl.report_drag(DragKind::over);
@@ -165,7 +162,7 @@ GdkDragAction WebViewImpl::on_drop_motion(GtkDropTarget*, double x, double y, gp
 void WebViewImpl::on_drop_leave(GtkDropTarget*, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
   if (!impl.drag_.active) return;
-  if (impl.drag_.leave_source == 0) impl.drag_.leave_source = g_idle_add(on_drag_leave_settled, self);
+  impl.drag_.leave_when_settled(on_drag_leave_settled, self);
 }
 
 gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
@@ -180,12 +177,9 @@ gboolean WebViewImpl::on_drag_leave_settled(gpointer self) {
 
 gboolean WebViewImpl::on_drop(GtkDropTarget*, const GValue* value, double x, double y, gpointer self) {
   auto& impl = *static_cast<WebViewImpl*>(self);
-  DragState& drag = impl.drag_;
+  webkitgtk::FileDrag& drag = impl.drag_;
   if (!drag.active) return FALSE;
-  if (drag.leave_source != 0) {
-    g_source_remove(drag.leave_source);
-    drag.leave_source = 0;
-  }
+  drag.cancel_leave();
   drag.position = whole_points(x, y);
   impl.files_arrived(value);  // enter, if the paths came only now
   if (!drag.entered) {

@@ -1,7 +1,6 @@
 #include "platform/gtk4/gtk_window.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "platform/glib/glib_holders.hpp"
@@ -16,25 +15,12 @@
 
 namespace lomir::platform::gtk4 {
 
+using webkitgtk::whole_points;
+
 namespace {
 
-constexpr const char* kImplKey = "lomir-window";
-
-WindowImpl* impl_of(gpointer widget) { return glib::attached_owner<WindowImpl>(widget, kImplKey); }
-
-int whole_points(double value) { return std::max(1, static_cast<int>(std::lround(value))); }
-
-Theme system_theme() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings == nullptr) return Theme::light;
-  gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const glib::GText held_name(name);
-  std::string theme_name = name != nullptr ? name : "";
-  std::ranges::transform(theme_name, theme_name.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return prefer_dark || theme_name.find("dark") != std::string::npos ? Theme::dark : Theme::light;
+WindowImpl* impl_of(gpointer widget) {
+  return static_cast<WindowImpl*>(webkitgtk::ToolkitWindow::owner_of(widget));
 }
 
 // GDK 4 sets a toplevel's icon from textures (on X11, _NET_WM_ICON).
@@ -55,26 +41,15 @@ void set_icon(GdkSurface* surface, const RgbaImage& icon) {
 
 }  // namespace
 
-std::shared_ptr<WindowImpl> WindowImpl::create(std::shared_ptr<glib::PostQueue> queue,
-                                               WindowDescription description, WindowCallbacks callbacks) {
-  auto impl = std::make_shared<WindowImpl>(std::move(queue), std::move(description), std::move(callbacks));
-  impl->build();
-  return impl;
-}
-
-WindowImpl::WindowImpl(std::shared_ptr<glib::PostQueue> queue, WindowDescription description,
-                       WindowCallbacks callbacks)
-    : queue_(std::move(queue)), description_(std::move(description)), callbacks_(std::move(callbacks)) {}
-
 void WindowImpl::build() {
-  const WindowDescription& d = description_;
-  window_ = GTK_WINDOW(gtk_window_new());
-  glib::attach_owner(window_, kImplKey, shared_from_this());
+  const WindowDescription& d = description();
+  adopt_native(GTK_WINDOW(gtk_window_new()));
+  GtkWindow* window = native_window();
 
-  gtk_window_set_title(window_, d.title.c_str());
-  gtk_window_set_resizable(window_, d.resizable);
-  gtk_window_set_decorated(window_, d.decorations);
-  gtk_window_set_deletable(window_, d.closable);
+  gtk_window_set_title(window, d.title.c_str());
+  gtk_window_set_resizable(window, d.resizable);
+  gtk_window_set_decorated(window, d.decorations);
+  gtk_window_set_deletable(window, d.closable);
   // GTK has one theme per process; a window that asks for one sets it.
   if (d.theme) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
@@ -92,58 +67,47 @@ void WindowImpl::build() {
     gtk_widget_set_size_request(GTK_WIDGET(page_), d.min_width ? whole_points(*d.min_width) : -1,
                                 d.min_height ? whole_points(*d.min_height) : -1);
   }
-  gtk_window_set_child(window_, GTK_WIDGET(content_));
+  gtk_window_set_child(window, GTK_WIDGET(content_));
 
-  g_signal_connect(window_, "close-request", G_CALLBACK(on_close_request), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(window_, "realize", G_CALLBACK(on_realize), this);
-  g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
-  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
-  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_changed), this);
-  GtkSettings* settings = gtk_settings_get_default();
-  // Tied to the widget's lifetime: disconnected when it is finalised.
-  g_signal_connect_object(settings, "notify::gtk-application-prefer-dark-theme",
-                          G_CALLBACK(on_settings_changed), window_, GConnectFlags(0));
-  g_signal_connect_object(settings, "notify::gtk-theme-name", G_CALLBACK(on_settings_changed), window_,
-                          GConnectFlags(0));
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), this);
+  g_signal_connect(window, "realize", G_CALLBACK(on_realize), this);
+  g_signal_connect(window, "map", G_CALLBACK(on_map), this);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   if (GDK_IS_X11_DISPLAY(display)) {
-    g_signal_connect_object(display, "xevent", G_CALLBACK(on_xevent), window_, GConnectFlags(0));
+    g_signal_connect_object(display, "xevent", G_CALLBACK(on_xevent), window, GConnectFlags(0));
   }
 
-  last_scale_ = scale_factor();
-  last_theme_ = theme();
-  last_size_ = to_physical_size(whole_points(d.width), whole_points(d.height), last_scale_);
+  follow_native();
 }
 
-void WindowImpl::present() {
-  if (window_ == nullptr || presented_) return;
-  presented_ = true;
-  const WindowDescription& d = description_;
+void WindowImpl::show_as_described() {
+  GtkWindow* window = native_window();
+  const WindowDescription& d = description();
   const int width = whole_points(d.width);
   const int height = whole_points(d.height) + chrome_height();
-  gtk_window_set_default_size(window_, width, height);
-  gtk_widget_realize(GTK_WIDGET(window_));  // decides on a title bar of GTK's own
+  gtk_window_set_default_size(window, width, height);
+  gtk_widget_realize(GTK_WIDGET(window));  // decides on a title bar of GTK's own
   if (const int title_bar = title_bar_height(); title_bar > 0) {
-    gtk_window_set_default_size(window_, width, height + title_bar);
+    gtk_window_set_default_size(window, width, height + title_bar);
   }
-  if (d.maximized) gtk_window_maximize(window_);
-  if (d.fullscreen) gtk_window_fullscreen(window_);
+  if (d.maximized) gtk_window_maximize(window);
+  if (d.fullscreen) gtk_window_fullscreen(window);
   if (!(d.focus && d.focusable)) {
     // A user time of 0 asks the window manager not to focus the window on map.
     if (GdkSurface* native = surface(); x11::is_x11(native)) gdk_x11_surface_set_user_time(native, 0);
   }
   if (d.visible) {
     if (d.focus && d.focusable) {
-      gtk_window_present(window_);
+      gtk_window_present(window);
     } else {
-      gtk_widget_set_visible(GTK_WIDGET(window_), TRUE);
+      gtk_widget_set_visible(GTK_WIDGET(window), TRUE);
     }
   }
 }
 
 GdkSurface* WindowImpl::surface() const {
-  return window_ != nullptr ? gtk_native_get_surface(GTK_NATIVE(window_)) : nullptr;
+  GtkWindow* window = native_window();
+  return window != nullptr ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
 }
 
 // What the box gives the bar (its natural height, which is also its
@@ -160,7 +124,7 @@ int WindowImpl::chrome_height() const {
 // the window's default size, which GTK 3 left out.
 int WindowImpl::title_bar_height() const {
   int height = 0;
-  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window_)); child != nullptr;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(native_window())); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
     if (child == GTK_WIDGET(content_) || !gtk_widget_get_visible(child)) continue;
     int natural = 0;
@@ -178,7 +142,7 @@ std::pair<int, int> WindowImpl::window_size() const {
   if (width > 0 && height > 0) return {width, height};
   int default_width = 0;
   int default_height = 0;
-  gtk_window_get_default_size(window_, &default_width, &default_height);
+  gtk_window_get_default_size(native_window(), &default_width, &default_height);
   return {std::max(default_width, 0), std::max(default_height - title_bar_height(), 0)};
 }
 
@@ -205,7 +169,7 @@ WindowImpl::Frame WindowImpl::frame() const {
 // GTK 4 keeps neither a largest size nor a position asked for in its size
 // hints: they are added back whenever it writes them.
 void WindowImpl::keep_size_hints() {
-  const WindowDescription& d = description_;
+  const WindowDescription& d = description();
   GdkSurface* native = surface();
   if (native == nullptr) return;
   std::optional<x11::Point> maximum;
@@ -215,13 +179,13 @@ void WindowImpl::keep_size_hints() {
                          d.max_height ? (whole_points(*d.max_height) + chrome_height()) * scale : G_MAXSHORT};
   }
   // place() chooses where every window starts.
-  x11::keep_size_hints(native, maximum, !gtk_widget_get_mapped(GTK_WIDGET(window_)));
+  x11::keep_size_hints(native, maximum, !gtk_widget_get_mapped(GTK_WIDGET(native_window())));
 }
 
 // Where the window starts: the record's position, else centred on the
 // monitor (GTK 3's GTK_WIN_POS_CENTER). Only X11 lets a client choose.
 void WindowImpl::place() {
-  const WindowDescription& d = description_;
+  const WindowDescription& d = description();
   GdkSurface* native = surface();
   if (!x11::is_x11(native)) return;
   const int scale = std::max(1, gdk_surface_get_scale_factor(native));
@@ -234,7 +198,7 @@ void WindowImpl::place() {
   if (!monitor) return;
   int width = 0;
   int height = 0;
-  gtk_window_get_default_size(window_, &width, &height);
+  gtk_window_get_default_size(native_window(), &width, &height);
   const PhysicalRect& area = monitor->bounds;
   x11::move(native, {area.position.x + (static_cast<int>(area.size.width) - width * scale) / 2,
                      area.position.y + (static_cast<int>(area.size.height) - height * scale) / 2});
@@ -244,7 +208,7 @@ void WindowImpl::place() {
 // is mapped (a window manager reads the property of a withdrawn window only
 // at map time, and GDK writes it then).
 void WindowImpl::apply_window_manager_states() {
-  const WindowDescription& d = description_;
+  const WindowDescription& d = description();
   GdkSurface* native = surface();
   if (!x11::is_x11(native)) return;
   if (d.always_on_top) x11::set_wm_state(native, "_NET_WM_STATE_ABOVE", true);
@@ -259,19 +223,12 @@ void WindowImpl::apply_window_manager_states() {
 // what the window's functions leave out. Read by the window manager when it
 // maps the window, after GTK has written its own.
 void WindowImpl::restrict_window_functions() {
-  const WindowDescription& d = description_;
+  const WindowDescription& d = description();
   if (d.maximizable && d.minimizable) return;
   x11::set_functions(surface(), d.resizable, d.closable, d.minimizable, d.maximizable);
 }
 
 // ---- queries ----------------------------------------------------------------
-
-// The window's own title, also while a notice replaces it on screen.
-std::string WindowImpl::title() const { return description_.title; }
-
-double WindowImpl::scale_factor() const {
-  return window_ != nullptr ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1.0;
-}
 
 PhysicalPosition WindowImpl::inner_position() const {
   GdkSurface* native = surface();
@@ -287,10 +244,10 @@ PhysicalPosition WindowImpl::inner_position() const {
   // put shadows and a title bar around it).
   double shadow_x = 0;
   double shadow_y = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(window_), &shadow_x, &shadow_y);
+  gtk_native_get_surface_transform(GTK_NATIVE(native_window()), &shadow_x, &shadow_y);
   double dx = 0;
   double dy = 0;
-  if (gtk_widget_translate_coordinates(GTK_WIDGET(content_), GTK_WIDGET(window_), 0, 0, &dx, &dy)) {
+  if (gtk_widget_translate_coordinates(GTK_WIDGET(content_), GTK_WIDGET(native_window()), 0, 0, &dx, &dy)) {
     x += shadow_x + dx;
     y += shadow_y + dy;
   }
@@ -299,20 +256,20 @@ PhysicalPosition WindowImpl::inner_position() const {
 }
 
 PhysicalPosition WindowImpl::outer_position() const {
-  if (window_ == nullptr) return {};
+  if (native_window() == nullptr) return {};
   const Frame f = frame();
   const double scale = scale_factor();
   return {to_physical(f.rect.x, scale), to_physical(f.rect.y, scale)};
 }
 
 PhysicalSize WindowImpl::inner_size() const {
-  if (window_ == nullptr) return {};
+  if (native_window() == nullptr) return {};
   const auto [width, height] = window_size();
   return to_physical_size(width, std::max(0, height - chrome_height()), scale_factor());
 }
 
 PhysicalSize WindowImpl::outer_size() const {
-  if (window_ == nullptr) return {};
+  if (native_window() == nullptr) return {};
   const Frame f = frame();
   if (!f.known) return inner_size();
   return to_physical_size(f.rect.width, f.rect.height, scale_factor());
@@ -327,23 +284,6 @@ bool has_state(GdkSurface* surface, GdkToplevelState state) {
 
 bool WindowImpl::is_fullscreen() const { return has_state(surface(), GDK_TOPLEVEL_STATE_FULLSCREEN); }
 bool WindowImpl::is_minimized() const { return has_state(surface(), GDK_TOPLEVEL_STATE_MINIMIZED); }
-bool WindowImpl::is_maximized() const { return window_ != nullptr && gtk_window_is_maximized(window_); }
-bool WindowImpl::is_focused() const { return window_ != nullptr && gtk_window_is_active(window_); }
-bool WindowImpl::is_decorated() const { return window_ != nullptr && gtk_window_get_decorated(window_); }
-bool WindowImpl::is_resizable() const { return window_ != nullptr && gtk_window_get_resizable(window_); }
-bool WindowImpl::is_closable() const { return window_ != nullptr && gtk_window_get_deletable(window_); }
-bool WindowImpl::is_visible() const {
-  return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_));
-}
-bool WindowImpl::is_enabled() const {
-  return window_ != nullptr && gtk_widget_get_sensitive(GTK_WIDGET(window_));
-}
-// Without a window manager nothing confirms the "above" state, so this is
-// what was asked for.
-bool WindowImpl::is_always_on_top() const { return window_ != nullptr && description_.always_on_top; }
-
-Theme WindowImpl::theme() const { return description_.theme.value_or(system_theme()); }
-
 std::optional<Monitor> WindowImpl::current_monitor() const {
   GdkSurface* native = surface();
   if (native == nullptr) return std::nullopt;
@@ -353,84 +293,54 @@ std::optional<Monitor> WindowImpl::current_monitor() const {
 
 // ---- actions ----------------------------------------------------------------
 
-void WindowImpl::set_maximized(bool maximized) {
-  if (window_ == nullptr) return;
-  if (maximized) {
-    gtk_window_maximize(window_);
+void WindowImpl::minimize() {
+  if (GtkWindow* window = native_window()) gtk_window_minimize(window);
+}
+
+void WindowImpl::toggle_fullscreen() {
+  GtkWindow* window = native_window();
+  if (window == nullptr) return;
+  if (gtk_window_is_fullscreen(window)) {
+    gtk_window_unfullscreen(window);
   } else {
-    gtk_window_unmaximize(window_);
+    gtk_window_fullscreen(window);
   }
 }
 
-// The bar sits in the page area, above the view: the window keeps its size
-// and the foreign page gets less room, while the page size the application
-// knows of stays the same.
-void WindowImpl::show_foreign_page_notice(std::optional<ForeignPageNotice> notice) {
-  if (window_ == nullptr) return;
-  if (notice_bar_ != nullptr) {
-    gtk_box_remove(page_, notice_bar_);
-    // The room goes back to the view now, not at the next frame: a page
-    // loaded right after starts with the whole area.
-    if (GtkWidget* content = page_content();
-        content != nullptr && gtk_widget_get_width(GTK_WIDGET(page_)) > 0) {
-      const int width = gtk_widget_get_width(GTK_WIDGET(page_));
-      const int height = gtk_widget_get_height(GTK_WIDGET(page_));
-      gtk_widget_measure(content, GTK_ORIENTATION_VERTICAL, width, nullptr, nullptr, nullptr, nullptr);
-      gtk_widget_measure(content, GTK_ORIENTATION_HORIZONTAL, height, nullptr, nullptr, nullptr, nullptr);
-      const GtkAllocation whole{0, 0, width, height};
-      gtk_widget_size_allocate(content, &whole, -1);
-    }
-  }
-  notice_bar_ = nullptr;
-  on_notice_return_ = nullptr;
-  if (!notice) {
-    gtk_window_set_title(window_, description_.title.c_str());
-    return;
-  }
-  gtk_window_set_title(window_, notice->title.c_str());
-  notice_bar_ = gtk_info_bar_new();
-  GtkInfoBar* bar = GTK_INFO_BAR(notice_bar_);
-  gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
-  GtkWidget* label = gtk_label_new(notice->message.c_str());
-  gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_widget_set_hexpand(label, TRUE);
-  gtk_info_bar_add_child(bar, label);
-  gtk_info_bar_add_button(bar, notice->return_label.c_str(), GTK_RESPONSE_OK);
-  on_notice_return_ = std::move(notice->on_return);
-  g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), this);
-  gtk_box_prepend(page_, notice_bar_);
+void WindowImpl::place_notice_bar(GtkInfoBar* bar, GtkWidget* message) {
+  gtk_widget_set_hexpand(message, TRUE);
+  gtk_info_bar_add_child(bar, message);
+  gtk_box_prepend(page_, GTK_WIDGET(bar));
 }
 
-void WindowImpl::on_notice_response(GtkInfoBar*, gint response, gpointer self) {
-  auto& impl = *static_cast<WindowImpl*>(self);
-  if (response == GTK_RESPONSE_OK && impl.on_notice_return_) impl.on_notice_return_();
-}
-
-void WindowImpl::request_close() {
-  // Sends the same close request as the title bar's close button.
-  if (window_ != nullptr) gtk_window_close(window_);
+void WindowImpl::remove_notice_bar(GtkWidget* bar) {
+  gtk_box_remove(page_, bar);
+  // The room goes back to the view now, not at the next frame: a page
+  // loaded right after starts with the whole area.
+  GtkWidget* content = page_content();
+  if (content == nullptr || gtk_widget_get_width(GTK_WIDGET(page_)) <= 0) return;
+  const int width = gtk_widget_get_width(GTK_WIDGET(page_));
+  const int height = gtk_widget_get_height(GTK_WIDGET(page_));
+  gtk_widget_measure(content, GTK_ORIENTATION_VERTICAL, width, nullptr, nullptr, nullptr, nullptr);
+  gtk_widget_measure(content, GTK_ORIENTATION_HORIZONTAL, height, nullptr, nullptr, nullptr, nullptr);
+  const GtkAllocation whole{0, 0, width, height};
+  gtk_widget_size_allocate(content, &whole, -1);
 }
 
 void WindowImpl::close() {
-  if (window_ != nullptr) gtk_window_destroy(window_);
+  if (GtkWindow* window = native_window()) gtk_window_destroy(window);
 }
 
-void WindowImpl::destroy_quietly() {
-  quiet_ = true;
-  close();
+GtkWidget* WindowImpl::free_page_area() const {
+  return page_content() == nullptr ? GTK_WIDGET(page_) : nullptr;
 }
 
-std::shared_ptr<WebView> WindowImpl::create_webview(WebViewDescription description) {
-  if (window_ == nullptr || page_content() != nullptr) {
-    logger()->error("window `{}` cannot take a web view", description_.label);
-    return nullptr;
-  }
-  return WebViewImpl::create(queue_, page_, std::move(description));
+std::shared_ptr<WebView> WindowImpl::build_webview(GtkWidget* area, WebViewDescription description) {
+  return webkitgtk::EngineView::create<WebViewImpl>(queue(), area, std::move(description));
 }
 
 GtkWidget* WindowImpl::page_content() const {
-  if (window_ == nullptr) return nullptr;
+  if (native_window() == nullptr) return nullptr;
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page_)); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
     if (GTK_IS_OVERLAY(child)) return child;
@@ -445,12 +355,13 @@ GtkWidget* WindowImpl::content_view() const {
 }
 
 void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {
-  if (window_ == nullptr) return;
+  GtkWindow* window = native_window();
+  if (window == nullptr) return;
   const int chrome_before = chrome_height();
   const auto [width, height] = window_size();
   if (menu_bar_ != nullptr) gtk_box_remove(content_, menu_bar_);
   menu_bar_ = nullptr;
-  if (menu_shortcuts_ != nullptr) gtk_widget_remove_controller(GTK_WIDGET(window_), menu_shortcuts_);
+  if (menu_shortcuts_ != nullptr) gtk_widget_remove_controller(GTK_WIDGET(window), menu_shortcuts_);
   menu_shortcuts_ = nullptr;
   if (bar != nullptr) {
     menu_bar_ = bar;
@@ -458,61 +369,23 @@ void WindowImpl::set_menu_bar(GtkWidget* bar, GtkEventController* shortcuts) {
   }
   if (shortcuts != nullptr) {
     menu_shortcuts_ = shortcuts;
-    gtk_widget_add_controller(GTK_WIDGET(window_), shortcuts);
+    gtk_widget_add_controller(GTK_WIDGET(window), shortcuts);
   }
   const int chrome_change = chrome_height() - chrome_before;
-  if (!presented_ || chrome_change == 0) return;
+  if (!presented() || chrome_change == 0) return;
   keep_size_hints();
   if (is_maximized() || is_fullscreen()) {
     track_size();  // the page area itself changed
     return;
   }
   // A new bar takes its room from the window, not from the page.
-  gtk_window_set_default_size(window_, width, std::max(1, height + chrome_change + title_bar_height()));
+  gtk_window_set_default_size(window, width, std::max(1, height + chrome_change + title_bar_height()));
 }
 
 // ---- native events ----------------------------------------------------------
 
-void WindowImpl::report(const WindowEvent& event) {
-  if (!quiet_ && callbacks_.on_event) callbacks_.on_event(event);
-}
-
-void WindowImpl::track_size() {
-  if (window_ == nullptr) return;
-  const PhysicalSize size = inner_size();
-  if (size != last_size_) {
-    last_size_ = size;
-    report(window_event::Resized{size});
-  }
-}
-
-void WindowImpl::track_position() {
-  if (window_ == nullptr) return;
-  const PhysicalPosition position = outer_position();
-  if (!placed_) {
-    // The first placement is where the window starts, not a move.
-    placed_ = true;
-    last_position_ = position;
-  } else if (position != last_position_) {
-    last_position_ = position;
-    report(window_event::Moved{position});
-  }
-}
-
 gboolean WindowImpl::on_close_request(GtkWindow*, gpointer self) {
-  auto& impl = *static_cast<WindowImpl*>(self);
-  if (impl.quiet_) return FALSE;
-  const bool keep = impl.callbacks_.on_close_requested && impl.callbacks_.on_close_requested();
-  if (!keep) impl.close();  // the callback may already have closed it
-  return TRUE;
-}
-
-void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
-  auto& impl = *static_cast<WindowImpl*>(self);
-  impl.window_ = nullptr;
-  if (impl.quiet_) return;
-  // Reported from the loop, once the native window is really gone.
-  impl.queue_->post([keep = impl.shared_from_this()] { keep->report(window_event::Destroyed{}); });
+  return static_cast<WindowImpl*>(self)->handle_close_request();
 }
 
 // The surface exists from here on: what GDK 4 sets on it rather than on
@@ -520,7 +393,7 @@ void WindowImpl::on_destroy(GtkWidget*, gpointer self) {
 void WindowImpl::on_realize(GtkWidget* widget, gpointer self) {
   auto& impl = *static_cast<WindowImpl*>(self);
   GdkSurface* native = impl.surface();
-  set_icon(native, impl.description_.icon);
+  set_icon(native, impl.description().icon);
   impl.restrict_window_functions();
   impl.keep_size_hints();
   impl.place();
@@ -548,7 +421,7 @@ void WindowImpl::on_after_paint(GdkFrameClock*, gpointer widget) {
 
 gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
   WindowImpl* impl = impl_of(widget);
-  if (impl == nullptr || impl->window_ == nullptr) return FALSE;
+  if (impl == nullptr || impl->native_window() == nullptr) return FALSE;
   switch (x11::classify(impl->surface(), xevent)) {
     case x11::EventKind::configured:
       impl->track_position();
@@ -560,28 +433,6 @@ gboolean WindowImpl::on_xevent(GdkDisplay*, gpointer xevent, gpointer widget) {
       break;
   }
   return FALSE;
-}
-
-void WindowImpl::on_active_changed(GObject*, GParamSpec*, gpointer self) {
-  auto& impl = *static_cast<WindowImpl*>(self);
-  if (impl.window_ != nullptr) impl.report(window_event::Focused{impl.is_focused()});
-}
-
-void WindowImpl::on_scale_changed(GObject*, GParamSpec*, gpointer self) {
-  auto& impl = *static_cast<WindowImpl*>(self);
-  const double scale = impl.scale_factor();
-  if (impl.window_ == nullptr || scale == impl.last_scale_) return;
-  impl.last_scale_ = scale;
-  impl.report(window_event::ScaleFactorChanged{scale, impl.inner_size()});
-}
-
-void WindowImpl::on_settings_changed(GtkSettings*, GParamSpec*, gpointer widget) {
-  WindowImpl* impl = impl_of(widget);
-  if (impl == nullptr || impl->window_ == nullptr) return;
-  const Theme theme = impl->theme();
-  if (theme == impl->last_theme_) return;
-  impl->last_theme_ = theme;
-  impl->report(window_event::ThemeChanged{theme});
 }
 
 }  // namespace lomir::platform::gtk4

@@ -126,6 +126,30 @@ void EngineView::add_scripts_and_handlers() {
   register_relay_handler(content_.get(), navigation_handler.c_str());
 }
 
+void EngineView::build(GtkWidget* area) {
+  if (build_view() == nullptr) {
+    GtkWidget* notice = new_sandbox_notice();
+    attach_to(notice);
+    fill(area, notice);
+    return;
+  }
+  place_view(area);
+  start();
+}
+
+PhysicalPosition EngineView::position() const {
+  if (!alive()) return {};
+  const LogicalPosition place = place_in_page_area();
+  const double scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
+  return {to_physical(place.x, scale), to_physical(place.y, scale)};
+}
+
+PhysicalSize EngineView::size() const {
+  if (!alive()) return {};
+  const auto [width, height] = shown_size();
+  return to_physical_size(width, height, gtk_widget_get_scale_factor(GTK_WIDGET(view_)));
+}
+
 void EngineView::start() {
   if (view_ == nullptr) return;
   gtk_widget_grab_focus(GTK_WIDGET(view_));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/glib/glib_holders.hpp"
@@ -21,6 +22,15 @@ namespace lomir::platform::webkitgtk {
 
 class EngineView : public WebView, public std::enable_shared_from_this<EngineView> {
  public:
+  // Builds a web view of the backend's type `View` into `area`, a window's
+  // page area, and loads the description's URL.
+  template <class View>
+  static std::shared_ptr<View> create(std::shared_ptr<glib::PostQueue> queue, GtkWidget* area,
+                                      WebViewDescription description) {
+    auto view = std::make_shared<View>(std::move(queue), std::move(description));
+    static_cast<EngineView&>(*view).build(area);
+    return view;
+  }
   EngineView(std::shared_ptr<glib::PostQueue> queue, WebViewDescription description);
   ~EngineView() override = default;
 
@@ -31,17 +41,24 @@ class EngineView : public WebView, public std::enable_shared_from_this<EngineVie
   void reload() override;
   void load_url(const std::string& url) override;
   void show_page(std::string html) override;
+  // Where the view is in its window's page area and how big, in physical
+  // pixels at its scale.
+  PhysicalPosition position() const override;
+  PhysicalSize size() const override;
 
   // False once the native view is gone.
   bool alive() const { return view_ != nullptr; }
 
  protected:
-  // Builds the native view, owned by its widget from then on; null when the
-  // sandbox cannot start, so no web process runs (sandbox_refusal says why).
-  WebKitWebView* build_view();
-  // Gives the built view the focus and loads the description's URL, once
-  // the backend has placed it.
-  void start();
+  // Puts the built view into `area` with what the backend adds around it
+  // (its input handlers, what holds it), through fill.
+  virtual void place_view(GtkWidget* area) = 0;
+  // Shows `widget` in all the room `area` leaves.
+  virtual void fill(GtkWidget* area, GtkWidget* widget) = 0;
+  // Where the live view's top-left corner is in the page area, and how big
+  // the view is, in logical pixels as the toolkit counts them.
+  virtual LogicalPosition place_in_page_area() const = 0;
+  virtual std::pair<int, int> shown_size() const = 0;
   // Keeps this view alive as long as `widget` lives.
   void attach_to(gpointer widget);
 
@@ -56,6 +73,14 @@ class EngineView : public WebView, public std::enable_shared_from_this<EngineVie
   virtual void native_view_destroyed() {}
 
  private:
+  // Builds the native view, owned by its widget from then on, has the
+  // backend place it in `area` and loads the description's URL. Where the
+  // sandbox cannot start no web process runs: `area` says why instead.
+  void build(GtkWidget* area);
+  // The native view, or null when the sandbox cannot start.
+  WebKitWebView* build_view();
+  // Gives the placed view the focus and loads the description's URL.
+  void start();
   // Every request to a scheme a view registered comes here, and goes to
   // the view that sent it (main thread).
   static void route_scheme_request(WebKitURISchemeRequest* request, gpointer);

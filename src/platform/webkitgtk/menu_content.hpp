@@ -51,6 +51,17 @@ std::vector<MenuSection> menu_sections(const std::vector<MenuEntry>& entries);
 // null for the others.
 const char* editing_command(PredefinedAction action);
 
+// A context menu's end is told once the loop settles, so it follows the
+// chosen entry's activation whichever order GTK runs the two in: the first
+// time the menu says it closed, `finish(popup)` is set to run when the loop
+// is idle. `Popup` has a `bool done`.
+template <class Popup>
+void finish_when_settled(Popup* popup, GSourceFunc finish) {
+  if (popup->done) return;
+  popup->done = true;
+  g_idle_add(finish, popup);
+}
+
 // A page-given coordinate as a widget one: whatever the page sent, within
 // what a window system can address (X11 coordinates are 16-bit).
 int view_coordinate(double value);

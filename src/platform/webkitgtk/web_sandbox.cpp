@@ -103,4 +103,14 @@ void start_sandbox_probe() { settling(); }
 
 const std::optional<std::string>& sandbox_refusal() { return settling().get(); }
 
+GtkWidget* new_sandbox_notice() {
+  GtkWidget* label = gtk_label_new(sandbox_refusal().value_or("").c_str());
+  g_object_set(label, "wrap", TRUE, nullptr);  // the property of both toolkits, whose setters are named apart
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  gtk_widget_set_halign(label, GTK_ALIGN_CENTER);
+  return label;
+}
+
 }  // namespace lomir::platform::webkitgtk

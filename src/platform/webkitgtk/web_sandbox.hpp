@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <gtk/gtk.h>
+
 namespace lomir::platform::webkitgtk {
 
 // Starts settling the question below: the probe's sandbox starts on a
@@ -18,5 +20,9 @@ void start_sandbox_probe();
 // standard error; the engine's own opt-out variable set to 1 gives none,
 // with a warning there instead.
 const std::optional<std::string>& sandbox_refusal();
+
+// What the page area shows in place of a web view while the sandbox is
+// refused: the refusal, which the user can select and copy.
+GtkWidget* new_sandbox_notice();
 
 }  // namespace lomir::platform::webkitgtk

@@ -8,7 +8,7 @@
 #include <gdk/gdkx.h>
 
 #include "harness/drag_source.hpp"
-#include "platform/gtk3/gtk_window.hpp"
+#include "harness/widget_tree.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -22,8 +22,8 @@ std::vector<GtkWidget*> children_of(GtkWidget* widget) {
   return out;
 }
 
-// The first widget under `root` (itself included) that `wanted` picks, the
-// toolkit's own parts included.
+}  // namespace
+
 GtkWidget* find_under(GtkWidget* root, const std::function<bool(GtkWidget*)>& wanted) {
   if (wanted(root)) return root;
   if (!GTK_IS_CONTAINER(root)) return nullptr;
@@ -49,15 +49,7 @@ std::vector<GtkWindow*> toplevels() {
   return out;
 }
 
-// The first widget of the window titled `title` that `wanted` picks.
-GtkWidget* widget_of(const std::string& title, const std::function<bool(GtkWidget*)>& wanted) {
-  for (GtkWindow* window : toplevels()) {
-    const char* window_title = gtk_window_get_title(window);
-    if (window_title == nullptr || title != window_title) continue;
-    if (GtkWidget* found = find_under(GTK_WIDGET(window), wanted)) return found;
-  }
-  return nullptr;
-}
+namespace {
 
 GtkWidget* menu_bar_of(const std::string& title) {
   return widget_of(title, [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget); });
@@ -91,18 +83,6 @@ GtkWidget* shown_context_menu() {
   return nullptr;
 }
 
-GtkWindow* main_gtk_window(FullApp& app) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk3::WindowImpl>(app.main_window());
-  return window ? window->native_window() : nullptr;
-}
-
-GtkWidget* shown_notice_bar(FullApp& app) {
-  GtkWindow* window = main_gtk_window(app);
-  if (window == nullptr) return nullptr;
-  GtkWidget* bar = find_under(GTK_WIDGET(window), [](GtkWidget* w) { return GTK_IS_INFO_BAR(w); });
-  return bar != nullptr && gtk_widget_is_visible(bar) ? bar : nullptr;
-}
-
 void provide_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
   gchar* uris[] = {static_cast<gchar*>(data), nullptr};
   gtk_selection_data_set_uris(selection, uris);
@@ -111,12 +91,6 @@ void provide_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint
 }  // namespace
 
 bool on_x11_display() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
-
-GtkWidget* web_view_of(const std::string& title) {
-  return widget_of(title, [](GtkWidget* widget) {
-    return std::string_view(G_OBJECT_TYPE_NAME(widget)) == "WebKitWebView";
-  });
-}
 
 std::optional<ScreenPlace> screen_place_of(GtkWidget* widget) {
   GtkWidget* top = gtk_widget_get_toplevel(widget);
@@ -162,20 +136,6 @@ std::optional<std::pair<guint, GdkModifierType>> menu_item_shortcut(const std::s
   return std::pair{key, modifiers};
 }
 
-std::optional<AboutPanel> shown_about_panel() {
-  for (GtkWindow* window : toplevels()) {
-    if (!GTK_IS_ABOUT_DIALOG(window)) continue;
-    GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(window);
-    const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-    GtkWindow* parent = gtk_window_get_transient_for(window);
-    return AboutPanel{text(gtk_about_dialog_get_program_name(dialog)),
-                      text(gtk_about_dialog_get_version(dialog)), text(gtk_about_dialog_get_comments(dialog)),
-                      text(parent != nullptr ? gtk_window_get_title(parent) : nullptr),
-                      gtk_window_get_modal(window) != FALSE};
-  }
-  return std::nullopt;
-}
-
 std::optional<ScreenPlace> shown_context_menu_place() {
   GtkWidget* menu = shown_context_menu();
   return menu != nullptr ? screen_place_of(menu) : std::nullopt;
@@ -191,10 +151,6 @@ bool theme_has_icon(const char* name) {
       gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name, 18, GtkIconLookupFlags(0));
   if (info != nullptr) g_object_unref(info);
   return info != nullptr;
-}
-
-void set_prefer_dark(bool dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
 int run_drag_source(const std::string& uri) {
@@ -213,14 +169,6 @@ int run_drag_source(const std::string& uri) {
   return 0;
 }
 
-bool notice_bar_shown(FullApp& app) { return shown_notice_bar(app) != nullptr; }
-
-std::string shown_notice_text(FullApp& app) {
-  GtkWidget* bar = shown_notice_bar(app);
-  GtkWidget* label = bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_LABEL(w); }) : nullptr;
-  return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "";
-}
-
 bool click_notice_button(FullApp& app, XWindowId id) {
   GtkWidget* bar = shown_notice_bar(app);
   GtkWidget* button =
@@ -233,12 +181,6 @@ bool click_notice_button(FullApp& app, XWindowId id) {
                                           gtk_widget_get_allocated_width(button) / 2,
                                           gtk_widget_get_allocated_height(button) / 2, &x, &y) &&
          click_button(id, 1, x, y);
-}
-
-std::string shown_window_title(FullApp& app) {
-  GtkWindow* window = main_gtk_window(app);
-  const char* title = window != nullptr ? gtk_window_get_title(window) : nullptr;
-  return title != nullptr ? title : "";
 }
 
 }  // namespace lomir::e2e

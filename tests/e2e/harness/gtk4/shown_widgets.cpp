@@ -10,8 +10,8 @@
 #include <gdk/x11/gdkx.h>
 
 #include "harness/drag_source.hpp"
+#include "harness/widget_tree.hpp"
 #include "platform/gtk4/gtk_menu.hpp"
-#include "platform/gtk4/gtk_window.hpp"
 
 namespace lomir::e2e {
 namespace {
@@ -24,8 +24,8 @@ std::vector<GtkWidget*> children_of(GtkWidget* widget) {
   return out;
 }
 
-// The first widget under `root` (itself included) that `wanted` picks,
-// popovers and the toolkit's own parts included.
+}  // namespace
+
 GtkWidget* find_under(GtkWidget* root, const std::function<bool(GtkWidget*)>& wanted) {
   if (wanted(root)) return root;
   for (GtkWidget* child : children_of(root)) {
@@ -45,14 +45,7 @@ std::vector<GtkWindow*> toplevels() {
   return out;
 }
 
-GtkWidget* widget_of(const std::string& title, const std::function<bool(GtkWidget*)>& wanted) {
-  for (GtkWindow* window : toplevels()) {
-    const char* window_title = gtk_window_get_title(window);
-    if (window_title == nullptr || title != window_title) continue;
-    if (GtkWidget* found = find_under(GTK_WIDGET(window), wanted)) return found;
-  }
-  return nullptr;
-}
+namespace {
 
 bool is_type(GtkWidget* widget, std::string_view name) { return name == G_OBJECT_TYPE_NAME(widget); }
 
@@ -154,18 +147,6 @@ std::optional<ScreenPlace> place_in_window(GtkWidget* widget) {
   }
 }
 
-GtkWindow* main_gtk_window(FullApp& app) {
-  const auto window = std::dynamic_pointer_cast<platform::gtk4::WindowImpl>(app.main_window());
-  return window ? window->native_window() : nullptr;
-}
-
-GtkWidget* shown_notice_bar(FullApp& app) {
-  GtkWindow* window = main_gtk_window(app);
-  if (window == nullptr) return nullptr;
-  GtkWidget* bar = find_under(GTK_WIDGET(window), [](GtkWidget* w) { return GTK_IS_INFO_BAR(w); });
-  return bar != nullptr && gtk_widget_is_visible(bar) ? bar : nullptr;
-}
-
 GdkContentProvider* provide_uri(GtkDragSource*, double, double, gpointer data) {
   const std::string list = std::string(static_cast<const char*>(data)) + "\r\n";
   GBytes* bytes = g_bytes_new(list.data(), list.size());
@@ -185,10 +166,6 @@ void move_to_top_left(GtkWidget* window, gpointer) {
 }  // namespace
 
 bool on_x11_display() { return GDK_IS_X11_DISPLAY(gdk_display_get_default()); }
-
-GtkWidget* web_view_of(const std::string& title) {
-  return widget_of(title, [](GtkWidget* widget) { return is_type(widget, "WebKitWebView"); });
-}
 
 std::optional<ScreenPlace> screen_place_of(GtkWidget* widget) { return place_in_window(widget); }
 
@@ -227,20 +204,6 @@ std::optional<std::pair<guint, GdkModifierType>> menu_item_shortcut(const std::s
   return std::pair{key, modifiers};
 }
 
-std::optional<AboutPanel> shown_about_panel() {
-  for (GtkWindow* window : toplevels()) {
-    if (!GTK_IS_ABOUT_DIALOG(window)) continue;
-    GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(window);
-    const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
-    GtkWindow* parent = gtk_window_get_transient_for(window);
-    return AboutPanel{text(gtk_about_dialog_get_program_name(dialog)),
-                      text(gtk_about_dialog_get_version(dialog)), text(gtk_about_dialog_get_comments(dialog)),
-                      text(parent != nullptr ? gtk_window_get_title(parent) : nullptr),
-                      gtk_window_get_modal(window) != FALSE};
-  }
-  return std::nullopt;
-}
-
 std::optional<ScreenPlace> shown_context_menu_place() {
   GtkWidget* menu = shown_context_menu();
   if (menu == nullptr) return std::nullopt;
@@ -263,10 +226,6 @@ bool theme_has_icon(const char* name) {
   return gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gdk_display_get_default()), name);
 }
 
-void set_prefer_dark(bool dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
-}
-
 int run_drag_source(const std::string& uri) {
   if (!gtk_init_check()) return 1;
   GtkWidget* window = gtk_window_new();
@@ -281,14 +240,6 @@ int run_drag_source(const std::string& uri) {
   g_signal_connect(window, "realize", G_CALLBACK(move_to_top_left), nullptr);
   gtk_window_present(GTK_WINDOW(window));
   while (true) g_main_context_iteration(nullptr, TRUE);
-}
-
-bool notice_bar_shown(FullApp& app) { return shown_notice_bar(app) != nullptr; }
-
-std::string shown_notice_text(FullApp& app) {
-  GtkWidget* bar = shown_notice_bar(app);
-  GtkWidget* label = bar != nullptr ? find_under(bar, [](GtkWidget* w) { return GTK_IS_LABEL(w); }) : nullptr;
-  return label != nullptr ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }
 
 bool click_notice_button(FullApp& app, XWindowId id) {
@@ -306,12 +257,6 @@ bool click_notice_button(FullApp& app, XWindowId id) {
   double surface_y = 0;
   gtk_native_get_surface_transform(GTK_NATIVE(window), &surface_x, &surface_y);
   return click_button(id, 1, static_cast<int>(point.x + surface_x), static_cast<int>(point.y + surface_y));
-}
-
-std::string shown_window_title(FullApp& app) {
-  GtkWindow* window = main_gtk_window(app);
-  const char* title = window != nullptr ? gtk_window_get_title(window) : nullptr;
-  return title != nullptr ? title : "";
 }
 
 }  // namespace lomir::e2e
